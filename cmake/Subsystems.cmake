@@ -1,0 +1,47 @@
+# qu_library(name [FILES f...] [GLOB dir] [EXCLUDE names...] [DEPS libs...])
+# A subsystem folder with no sources yet becomes an interface library, so the
+# tree builds while folders fill in.
+function(qu_library name)
+  cmake_parse_arguments(A "" "GLOB" "FILES;EXCLUDE;DEPS" ${ARGN})
+  set(srcs)
+  foreach(f ${A_FILES})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${f})
+      list(APPEND srcs ${CMAKE_SOURCE_DIR}/${f})
+    endif()
+  endforeach()
+  if(A_GLOB)
+    file(GLOB g CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${A_GLOB}/*.cpp)
+    foreach(x ${A_EXCLUDE})
+      list(FILTER g EXCLUDE REGEX "/${x}$")
+    endforeach()
+    list(APPEND srcs ${g})
+  endif()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# qu_tests(sub lib): every tests/<sub>/*.cpp becomes one test binary test_<sub>.
+function(qu_tests sub lib)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${sub}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${sub} ${srcs})
+  target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${sub} PRIVATE ${lib} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(test_${sub} PRIVATE
+    QU2_BIN="$<TARGET_FILE:qu2>"
+    QUIETLPT_BIN="$<TARGET_FILE:quietlpt>"
+    QU_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    QU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QU_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  add_dependencies(test_${sub} qu2 quietlpt)
+  gtest_discover_tests(test_${sub} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()
