@@ -1,0 +1,498 @@
+#include "settings/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "settings/settings_file.h"
+#include "worksheet/messages.h"
+
+namespace qu {
+
+Settings gSettings;
+SettingsImage settingsSnapshot = Encode(Settings{});
+std::string homeDirectory;
+InstalledPorts installedPorts;
+
+std::function<bool(const std::string&)> lifeTableExists = [](const std::string& name) {
+  struct stat st{};
+  return !name.empty() && ::stat((homeDirectory + name + ".ACT").c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+};
+
+namespace {
+
+std::vector<std::function<void()>>& Listeners() {
+  static std::vector<std::function<void()>> list;
+  return list;
+}
+
+void NotifyListeners() {
+  for (auto& fn : Listeners()) fn();
+}
+
+// --- byte-by-byte image access ----------------------------------------------
+
+class Writer {
+ public:
+  explicit Writer(SettingsImage& img) : img_(img) {}
+  void U8(std::size_t off, std::uint8_t v) { img_[off] = v; }
+  void U16(std::size_t off, std::uint16_t v) {
+    img_[off] = static_cast<std::uint8_t>(v & 0xFF);
+    img_[off + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  // Length byte and text; the slot's remaining bytes stay as they are.
+  void Str(std::size_t off, std::size_t cap, const std::string& s) {
+    std::size_t n = std::min(s.size(), cap);
+    img_[off] = static_cast<std::uint8_t>(n);
+    for (std::size_t i = 0; i < n; ++i) img_[off + 1 + i] = static_cast<std::uint8_t>(s[i]);
+  }
+
+ private:
+  SettingsImage& img_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const SettingsImage& img) : img_(img) {}
+  std::uint8_t U8(std::size_t off) const { return img_[off]; }
+  std::uint16_t U16(std::size_t off) const {
+    return static_cast<std::uint16_t>(img_[off] | (img_[off + 1] << 8));
+  }
+  std::string Str(std::size_t off, std::size_t cap) const {
+    std::size_t n = std::min<std::size_t>(img_[off], cap);
+    std::string s;
+    s.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(img_[off + 1 + i]));
+    return s;
+  }
+
+ private:
+  const SettingsImage& img_;
+};
+
+// Maps the result of a failed read onto the run-time error texts shown by
+// the common disk-error check.
+void ReportIoError(int code) {
+  std::string text;
+  char num[8];
+  std::snprintf(num, sizeof num, "%3d", code);
+  switch (code) {
+    case 101:
+      text = "Your disk is full.  Press <Esc>, change disks, and try again.";
+      break;
+    case 102:
+    case 105:
+      text = std::string("File write error (") + num + ").  Please contact Dune & Fable.";
+      break;
+    case 104:
+    case 106:
+      text = std::string("File read error (") + num + ").  Please contact Dune & Fable.";
+      break;
+    default:
+      text = "Error in output to printer or disk.";
+      break;
+  }
+  Msg().MessageBox(text);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The home directory as a replacement path: empty means the current one.
+bool HomeAsPath(std::string* out) {
+  std::string home = homeDirectory;
+  if (home.empty()) {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return false;
+    home = buf;
+    if (home.back() != '/') home += '/';
+  }
+  if (!IsDirectory(home)) return false;
+  *out = home;
+  return true;
+}
+
+void CheckPaths() {
+  std::string home;
+  if (!HomeAsPath(&home)) return;
+  for (std::string* p : {&gSettings.swapPath, &gSettings.wordProcessorPath, &gSettings.screensPath,
+                         &gSettings.spreadsheetPath}) {
+    if (p->empty() || !IsDirectory(*p)) *p = home;
+  }
+}
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+bool DeviceExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Copies file bytes [from, to] into the image at dest.
+void CopyRange(const std::vector<std::uint8_t>& file, std::size_t from, std::size_t to,
+               std::size_t dest, SettingsImage& img) {
+  for (std::size_t i = from; i <= to && i < file.size() && dest + (i - from) < kSettingsSize; ++i)
+    img[dest + (i - from)] = file[i];
+}
+
+// Reads the file into the record, or leaves the record as it was.
+bool ReadSettingsFile() {
+  const std::string path = homeDirectory + kSettingsFileName;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (st.st_size != static_cast<off_t>(kSettingsSize) &&
+       st.st_size != static_cast<off_t>(kSettingsSize - 1))) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<std::uint8_t> file(kSettingsSize, 0);
+  std::size_t got = 0;
+  bool ioError = false;
+  while (got < file.size()) {
+    ssize_t n = ::read(fd, file.data() + got, file.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ioError = true;
+      break;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (ioError || got < 3) {
+    ReportIoError(100);
+    return false;
+  }
+  if (file[2] != '%') return false;
+  const std::uint16_t fileVersion = static_cast<std::uint16_t>(file[0] | (file[1] << 8));
+  // The last file byte each layout needs.
+  std::size_t need;
+  if (fileVersion < 0x0105)
+    need = 495;
+  else if (fileVersion < 0x0200)
+    need = 739;
+  else
+    need = kSettingsSize - 1;
+  if (got <= need) {
+    ReportIoError(100);  // a short read: the record keeps what it held
+    return false;
+  }
+  SettingsImage img = Encode(gSettings);
+  if (fileVersion < 0x0105) {
+    CopyRange(file, 3, 12, 3, img);
+    CopyRange(file, 13, 495, 32, img);
+  } else if (fileVersion < 0x0200) {
+    CopyRange(file, 3, 12, 3, img);
+    CopyRange(file, 13, 21, 31, img);
+    CopyRange(file, 22, 739, 41, img);
+  } else {
+    CopyRange(file, 3, kSettingsSize - 1, 3, img);
+  }
+  const std::uint16_t version = gSettings.version;
+  gSettings = Decode(img);
+  gSettings.version = version;
+  return true;
+}
+
+}  // namespace
+
+// --- encode / decode ----------------------------------------------------------
+
+SettingsImage Encode(const Settings& s) {
+  SettingsImage img = s.image;
+  Writer w(img);
+  w.U16(0, s.version);
+  w.U8(2, s.marker);
+  w.U8(3, s.lastScreen);
+  w.Str(4, 8, s.headerFile);
+  w.Str(13, 8, s.lifeTable);
+  w.Str(22, 8, s.spouseLifeTable);
+  w.U8(31, s.colaMonth);
+  w.U8(32, s.centuryPivot);
+  w.U8(33, s.ratePeriods);
+  w.U8(34, s.usRule);
+  w.U8(35, s.basis);
+  w.U8(36, s.prepaidFirstInterest);
+  w.U8(37, s.interestInAdvance);
+  w.U8(38, s.balloonPlusRegular);
+  w.U8(39, s.exactMethod);
+  w.U8(40, s.ruleOf78);
+  w.U8(41, s.colorMode);
+  w.U16(42, s.popupMemoryK);
+  w.U8(44, s.saveHeaderWithScreen);
+  w.U8(45, s.commas);
+  w.U8(46, s.bypassMainMenu);
+  w.U8(47, s.zeroPaymentsInTables);
+  w.U8(48, s.useExpandedMemory);
+  w.U8(50, s.hotKey.scanCode);
+  w.U8(51, s.hotKey.shiftMask);
+  w.Str(52, 80, s.swapPath);
+  w.U8(133, s.printerPort);
+  w.U8(134, s.baudRate);
+  w.U8(135, s.parity);
+  w.U8(136, s.dataBits);
+  w.U8(137, s.stopBits);
+  for (std::size_t i = 0; i < 4; ++i) w.U8(138 + i, s.codeItemTags[i]);
+  w.U8(142, s.ejectEachPage);
+  w.U8(143, s.pagePause);
+  w.U8(144, s.pageLength);
+  w.U8(145, s.leftOffset);
+  w.U8(146, s.topMargin);
+  w.U8(147, s.bottomMargin);
+  w.U8(148, s.useFormFeeds);
+  w.U8(149, s.boxChars);
+  w.Str(150, 80, s.initCodes);
+  w.Str(231, 80, s.emphasisOnCodes);
+  w.Str(312, 80, s.emphasisOffCodes);
+  w.Str(393, 80, s.resetCodes);
+  w.Str(474, 40, s.printerName);
+  w.U8(515, s.ignorePrinterErrors);
+  w.U8(516, s.defaultSimple);
+  w.U8(517, s.defaultCompounding);
+  w.Str(555, 80, s.screensPath);
+  w.Str(636, 80, s.wordProcessorPath);
+  w.Str(717, 80, s.spreadsheetPath);
+  return img;
+}
+
+Settings Decode(const SettingsImage& img) {
+  Settings s;
+  Reader r(img);
+  s.version = r.U16(0);
+  s.marker = r.U8(2);
+  s.lastScreen = r.U8(3);
+  s.headerFile = r.Str(4, 8);
+  s.lifeTable = r.Str(13, 8);
+  s.spouseLifeTable = r.Str(22, 8);
+  s.colaMonth = r.U8(31);
+  s.centuryPivot = r.U8(32);
+  s.ratePeriods = r.U8(33);
+  s.usRule = r.U8(34);
+  s.basis = r.U8(35);
+  s.prepaidFirstInterest = r.U8(36);
+  s.interestInAdvance = r.U8(37);
+  s.balloonPlusRegular = r.U8(38);
+  s.exactMethod = r.U8(39);
+  s.ruleOf78 = r.U8(40);
+  s.colorMode = r.U8(41);
+  s.popupMemoryK = r.U16(42);
+  s.saveHeaderWithScreen = r.U8(44);
+  s.commas = r.U8(45);
+  s.bypassMainMenu = r.U8(46);
+  s.zeroPaymentsInTables = r.U8(47);
+  s.useExpandedMemory = r.U8(48);
+  s.hotKey.scanCode = r.U8(50);
+  s.hotKey.shiftMask = r.U8(51);
+  s.swapPath = r.Str(52, 80);
+  s.printerPort = r.U8(133);
+  s.baudRate = r.U8(134);
+  s.parity = r.U8(135);
+  s.dataBits = r.U8(136);
+  s.stopBits = r.U8(137);
+  for (std::size_t i = 0; i < 4; ++i) s.codeItemTags[i] = r.U8(138 + i);
+  s.ejectEachPage = r.U8(142);
+  s.pagePause = r.U8(143);
+  s.pageLength = r.U8(144);
+  s.leftOffset = r.U8(145);
+  s.topMargin = r.U8(146);
+  s.bottomMargin = r.U8(147);
+  s.useFormFeeds = r.U8(148);
+  s.boxChars = r.U8(149);
+  s.initCodes = r.Str(150, 80);
+  s.emphasisOnCodes = r.Str(231, 80);
+  s.emphasisOffCodes = r.Str(312, 80);
+  s.resetCodes = r.Str(393, 80);
+  s.printerName = r.Str(474, 40);
+  s.ignorePrinterErrors = r.U8(515);
+  s.defaultSimple = r.U8(516);
+  s.defaultCompounding = r.U8(517);
+  s.screensPath = r.Str(555, 80);
+  s.wordProcessorPath = r.Str(636, 80);
+  s.spreadsheetPath = r.Str(717, 80);
+  s.image = img;
+  return s;
+}
+
+// --- file ---------------------------------------------------------------------
+
+bool LoadSettings() {
+  const bool ok = ReadSettingsFile();
+  installedPorts = CountInstalledPorts();
+  if (!PortInstalled(gSettings.printerPort)) gSettings.printerPort = kPortPrn;
+  if (!lifeTableExists || !lifeTableExists(gSettings.lifeTable)) gSettings.lifeTable = "MALE";
+  if (!lifeTableExists || !lifeTableExists(gSettings.spouseLifeTable))
+    gSettings.spouseLifeTable = "FEMALE";
+  ApplySettings(true);
+  TakeSettingsSnapshot();
+  return ok;
+}
+
+void SaveSettings() {
+  if (!SettingsChanged()) return;
+  if (gSettings.lastScreen > 6) gSettings.lastScreen = 0;
+  const SettingsImage img = Encode(gSettings);
+  if (!WriteFileReplacing(homeDirectory + kSettingsFileName, img.data(), img.size()))
+    Msg().MessageBox("Disk full.  Settings not saved.");
+  settingsSnapshot = img;
+}
+
+void ApplySettings(bool checkPaths) {
+  if (checkPaths) CheckPaths();
+  NotifyListeners();
+}
+
+bool SettingsChanged() { return Encode(gSettings) != settingsSnapshot; }
+
+void TakeSettingsSnapshot() { settingsSnapshot = Encode(gSettings); }
+
+void SetComputationalKeywords(std::string_view text) {
+  struct Word {
+    std::string_view word;
+    std::uint8_t Settings::*field;
+    std::uint8_t value;
+  };
+  static constexpr Word kWords[] = {
+      {"ANN", &Settings::colaMonth, kColaAnniversary},
+      {"CNT", &Settings::colaMonth, kColaContinuous},
+      {"PERYR1", &Settings::ratePeriods, 1},
+      {"PERYR2", &Settings::ratePeriods, 2},
+      {"PERYR3", &Settings::ratePeriods, 3},
+      {"PERYR4", &Settings::ratePeriods, 4},
+      {"PERYR6", &Settings::ratePeriods, 6},
+      {"PERYR12", &Settings::ratePeriods, 12},
+      {"PERYR24", &Settings::ratePeriods, 24},
+      {"PERYR26", &Settings::ratePeriods, 26},
+      {"PERYR52", &Settings::ratePeriods, 52},
+      {"USA", &Settings::usRule, 1},
+      {"STD", &Settings::usRule, 0},
+      {"360", &Settings::basis, 1},
+      {"365", &Settings::basis, 0},
+      {"365/360", &Settings::basis, 2},
+      {"ADV", &Settings::interestInAdvance, 1},
+      {"ARR", &Settings::interestInAdvance, 0},
+      {"PLUS", &Settings::balloonPlusRegular, 1},
+      {"INCL", &Settings::balloonPlusRegular, 0},
+      {"R78", &Settings::ruleOf78, 1},
+      {"ACT", &Settings::ruleOf78, 0},
+      {"EXACT", &Settings::exactMethod, 1},
+      {"NOEXACT", &Settings::exactMethod, 0},
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+    const std::string_view word = text.substr(i, j - i);
+    for (const Word& w : kWords)
+      if (w.word == word) gSettings.*(w.field) = w.value;
+    i = j;
+  }
+  NotifyListeners();
+}
+
+// --- groups ---------------------------------------------------------------------
+
+ComputationalBlock GetComputationalBlock(const Settings& s) {
+  const SettingsImage img = Encode(s);
+  ComputationalBlock b{};
+  std::copy_n(img.begin() + kComputationalOffset, kComputationalSize, b.begin());
+  return b;
+}
+
+void PutComputationalBlock(const ComputationalBlock& block, Settings& s) {
+  SettingsImage img = Encode(s);
+  std::copy(block.begin(), block.end(), img.begin() + kComputationalOffset);
+  s = Decode(img);
+}
+
+ComputationalBlock GetSnapshotComputationalBlock() {
+  ComputationalBlock b{};
+  std::copy_n(settingsSnapshot.begin() + kComputationalOffset, kComputationalSize, b.begin());
+  return b;
+}
+
+void PutSnapshotComputationalBlock(const ComputationalBlock& block) {
+  std::copy(block.begin(), block.end(), settingsSnapshot.begin() + kComputationalOffset);
+}
+
+PrinterSettings GetPrinterSettings(const Settings& s) {
+  const SettingsImage img = Encode(s);
+  PrinterSettings b{};
+  std::copy_n(img.begin() + kPrinterOffset, kPrinterSize, b.begin());
+  return b;
+}
+
+void PutPrinterSettings(const PrinterSettings& block, Settings& s) {
+  SettingsImage img = Encode(s);
+  std::copy(block.begin(), block.end(), img.begin() + kPrinterOffset);
+  s = Decode(img);
+}
+
+// --- listeners --------------------------------------------------------------------
+
+void AddSettingsListener(std::function<void()> listener) {
+  if (listener) Listeners().push_back(std::move(listener));
+}
+
+void ClearSettingsListeners() { Listeners().clear(); }
+
+// --- ports ------------------------------------------------------------------------
+
+InstalledPorts CountInstalledPorts() {
+  InstalledPorts p;
+  static const char* const kLptEnv[] = {"QU2_LPT1", "QU2_LPT2", "QU2_LPT3"};
+  static const char* const kComEnv[] = {"QU2_COM1", "QU2_COM2"};
+  for (int i = 0; i < 3; ++i)
+    p.lpt[i] = EnvSet(kLptEnv[i]) || DeviceExists("/dev/lp" + std::to_string(i));
+  for (int i = 0; i < 2; ++i)
+    p.com[i] = EnvSet(kComEnv[i]) || DeviceExists("/dev/ttyS" + std::to_string(i));
+  return p;
+}
+
+bool PortInstalled(std::uint8_t port) {
+  if (port > kPortLpt3) return false;
+  if (port == kPortPrn || gSettings.ignorePrinterErrors == 'Y') return true;
+  switch (port) {
+    case kPortLpt1: return installedPorts.lpt[0];
+    case kPortLpt2: return installedPorts.lpt[1];
+    case kPortLpt3: return installedPorts.lpt[2];
+    case kPortCom1: return installedPorts.com[0];
+    case kPortCom2: return installedPorts.com[1];
+    default: return false;
+  }
+}
+
+std::string_view PrinterDeviceName(std::uint8_t port) {
+  static constexpr std::string_view kNames[] = {"PRN", "LPT1", "LPT2", "COM1", "COM2", "LPT3"};
+  return port <= kPortLpt3 ? kNames[port] : kNames[0];
+}
+
+// --- texts ------------------------------------------------------------------------
+
+std::string_view ChoiceText(ChoiceItem item, std::uint8_t value) {
+  const std::string_view table(kChoiceTexts, sizeof kChoiceTexts - 1);
+  const std::size_t index = static_cast<std::size_t>(item) * 2 + (value ? 1 : 0);
+  return table.substr(index * 3, 3);
+}
+
+std::string_view BasisText(std::uint8_t basis) {
+  static constexpr std::string_view kTexts[] = {"365", "360", "5/0"};
+  return basis <= 2 ? kTexts[basis] : kTexts[1];
+}
+
+}  // namespace qu
