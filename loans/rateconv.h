@@ -34,6 +34,9 @@ std::string_view FrequencyName(int code);
 void SetDaysPerYear(int basis);
 // Recomputes from gSettings.basis.
 void RecomputeDaysPerYear();
+// Start-up: registers RecomputeDaysPerYear as a settings listener (so that
+// ApplySettings and SetComputationalKeywords refresh D) and computes D once.
+void InstallRateServices();
 long double DaysPerYear();
 long double YearsPerDay();
 
