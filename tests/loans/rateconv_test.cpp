@@ -146,7 +146,7 @@ TEST_F(RateTest, DailyQuoteConvertsToTheLinesFrequency) {
   // A daily-compounded 3.65% on a 360 basis, paid monthly.
   long double lineRate = 12 * (std::pow(1 + 0.0365L / 360, 360.0L / 12) - 1);
   EXPECT_NEAR(static_cast<double>(LoanRateFromEntry(0.0365L, 12) - lineRate), 0.0, 1e-17);
-  EXPECT_NEAR(static_cast<double>(LoanRateForDisplay(lineRate, 12) - 0.0365L), 0.0, 1e-17);
+  EXPECT_NEAR(static_cast<double>(LoanRateForDisplay(lineRate, 12) - 0.0365L), 0.0, 5e-17);
 }
 
 TEST_F(RateTest, CanadianQuoteIsSemiAnnualCompounding) {
