@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,8 +118,12 @@ class Console {
   // character again switches back to attrs[0].
   void AttrSetWrite(int row, int col, std::string_view text, const uint8_t attrs[4]);
   void ChangeAttribute(int row, int col, int count, uint8_t attr);
+  // Runs of cells in screen memory order: a run that passes column 80 goes
+  // on at column 1 of the next row, and stops at the end of the screen
+  // (cells read from past the end come back blank).
   void ReadCells(int row, int col, int count, Cell* out) const;
   void WriteCells(int row, int col, int count, const Cell* in);
+  // The characters of a run on one row, cut at the row's end.
   std::string ReadText(int row, int col, int count) const;
   uint8_t AttrAtCursor() const;
   void SaveScreen(std::vector<Cell>& out) const;   // 2000 cells
@@ -128,12 +133,14 @@ class Console {
   void SetWindow(const Rect& r);
   Rect Window() const { return window_; }
   void ClearWindow();  // in the current text attribute
-  void ClearToEol();
+  void ClearToEol();  // cursor to the window's right edge; cursor stays
   void GotoXY(int col, int row);  // relative to the window
   int WhereX() const;
   int WhereY() const;
   void SetTextAttr(uint8_t a) { textAttr_ = a; }
   uint8_t TextAttr() const { return textAttr_; }
+  // Wraps at the window's right edge and scrolls the window at its bottom;
+  // CR, LF, BS and BEL act as on a teletype.
   void Write(std::string_view text);
   void WriteLn(std::string_view text = {});
 
@@ -151,8 +158,11 @@ class Console {
   void SetSnowSuppression(bool s) { snow_ = s; }
 
   // --- keyboard ---
-  bool KeyPressed();
+  bool KeyPressed();  // a key (not a button) is waiting
+  bool KeyOrButtonPressed();
   Key ReadKey();  // blocks; mouse events are consumed only as position/buttons
+  // Discards what this console holds; the back end's input is left alone, so
+  // scripted keys typed ahead of a message are not lost.
   void FlushKeys();
   uint8_t ShiftState();
   void SetToggles(uint8_t toggles);  // bits 16..128
@@ -198,9 +208,16 @@ class Console {
   struct Pending {
     Key key;
     uint8_t shifts = 0;
+    bool button = false;  // a press read as kMouseLeftCode / kMouseRightCode
   };
   void Apply(const InputEvent& ev);
   bool NextKeyOrButton(Key& out, bool wantButtons, int timeoutMs);
+  bool Wait(InputEvent& ev, int timeoutMs);
+  void Poll();
+  bool HasPending(bool wantButtons);
+  void PutChar(uint8_t c);
+  void ScrollWindowUp();
+  void ClampMouse();
 
   std::unique_ptr<ConsoleBackend> backend_;
   Frame frame_;
@@ -210,8 +227,10 @@ class Console {
   bool snow_ = false;
   uint8_t toggles_ = 0;
   uint8_t eventShifts_ = 0;
-  std::vector<Pending> keys_;
-  std::vector<uint16_t> buttons_;
+  std::deque<Pending> keys_;
+  Frame presented_;
+  bool everPresented_ = false;
+  bool sounding_ = false;
   bool mouseShown_ = false;
   int mouseRow_ = 1, mouseCol_ = 1;
   bool leftDown_ = false, rightDown_ = false;
