@@ -1,5 +1,387 @@
 #include "shell/startup.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "settings/settings.h"
+#include "shell/console/headless.h"
+#include "shell/console/keys.h"
+#include "shell/console/keyscript.h"
+#include "shell/fatal.h"
+#include "shell/homedir.h"
+#include "shell/mainloop.h"
+#include "worksheet/messages.h"
+#include "worksheet/model.h"
+
 namespace qu {
-int ProgramMain(int, char**) { return 0; }
+
+bool PopupMode = false;
+char hotKeyLetter = ' ';
+
+namespace {
+
+ExtOptions gOptions;
+std::array<std::vector<Cell>, 2> gSaveBuffers;
+
+// Start-up's plain lines go to the console screen; outside the headless
+// mode they are also kept for the terminal once the screen is gone.
+class ConsoleOutput : public StartupOutput {
+ public:
+  void ClearScreen() override {
+    if (!HasConsole()) return;
+    Con().SetWindow(Rect{});
+    Con().SetTextAttr(7);
+    Con().ClearWindow();
+    Con().GotoXY(1, 1);
+  }
+  void WriteLn(std::string_view text) override {
+    kept.emplace_back(text);
+    if (HasConsole()) Con().WriteLn(text);
+  }
+  std::vector<std::string> kept;
+};
+
+ConsoleOutput gConsoleOutput;
+StartupOutput* gOutput = &gConsoleOutput;
+
+int64_t MemInfoAvailable() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  int64_t value = 0;
+  std::string unit;
+  while (in >> key >> value) {
+    std::getline(in, unit);
+    if (key == "MemAvailable:") return value * 1024;
+  }
+  return -1;
+}
+
+int64_t DefaultFreeMemory() {
+  int64_t avail = MemInfoAvailable();
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) {
+    int64_t used = 0;
+    std::ifstream st("/proc/self/statm");
+    long pages = 0;
+    if (st >> pages) used = static_cast<int64_t>(pages) * ::sysconf(_SC_PAGESIZE);
+    int64_t room = static_cast<int64_t>(lim.rlim_cur) - used;
+    if (room < 0) room = 0;
+    if (avail < 0 || room < avail) avail = room;
+  }
+  return avail < 0 ? INT64_MAX : avail;
+}
+
+FreeMemoryProbe gProbe = DefaultFreeMemory;
+
+void Print(std::string_view text) { gOutput->WriteLn(text); }
+
+}  // namespace
+
+std::string VersionText(int major, int minor, int preRelease) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", minor % 100);
+  std::string t = std::to_string(major) + "." + buf;
+  if (preRelease != 0) t += "\xE1" + std::to_string(preRelease);
+  t += "-copr";
+  return t.substr(0, 12);
+}
+
+std::string HotKeyText(const HotKey& key) {
+  std::string t;
+  if (key.shiftMask & 8) t += "Alt + ";
+  if (key.shiftMask & 4) t += "Ctrl + ";
+  if (key.shiftMask & 2) t += "Left Shift + ";
+  if (key.shiftMask & 1) t += "Right Shift + ";
+  if (char c = LetterOfScan(key.scanCode)) t += c;
+  return t;
+}
+
+std::string AlreadyResidentLine(const HotKey& key) {
+  return std::string("Quantorix ") + "already " + "in memory.  Press " + HotKeyText(key) + " to activate.";
+}
+
+bool ResidentCopyFound() { return false; }
+
+FreeMemoryProbe SetFreeMemoryProbe(FreeMemoryProbe probe) {
+  FreeMemoryProbe old = std::move(gProbe);
+  gProbe = probe ? std::move(probe) : FreeMemoryProbe(DefaultFreeMemory);
+  return old;
+}
+
+int64_t FreeWorkingMemory() { return gProbe(); }
+
+std::optional<std::string> LowMemoryWarning(int64_t freeBytes) {
+  if (freeBytes >= kLowMemoryBytes) return std::nullopt;
+  return "Warning: low memory for workspace (" + std::to_string(freeBytes) + " available).";
+}
+
+StartupOutput* SetStartupOutput(StartupOutput* out) {
+  StartupOutput* old = gOutput;
+  gOutput = out ? out : &gConsoleOutput;
+  return old;
+}
+
+void ApplyHotKeyLetter(char& letter) {
+  if (letter >= 'A' && letter <= 'Z') {
+    if (letter != LetterOfScan(gSettings.hotKey.scanCode)) {
+      gSettings.hotKey.scanCode = ScanOfLetter(letter);
+      SaveSettings();
+    }
+  } else {
+    char own = LetterOfScan(gSettings.hotKey.scanCode);
+    letter = own ? own : ' ';
+  }
+}
+
+void ApplyDisplayLetters(const CommandLine& cl) {
+  if (!HasConsole()) return;
+  if (gSettings.colorMode == 1) Con().SetColorMode(true);
+  if (gSettings.colorMode == 2) Con().SetColorMode(false);
+  if (cl.blackAndWhite) Con().SetColorMode(false);
+  if (cl.noSnow) Con().SetSnowSuppression(false);
+}
+
+void CheckWorkingMemory() {
+  if (auto warning = LowMemoryWarning(FreeWorkingMemory())) {
+    gOutput->ClearScreen();
+    Print(*warning);
+  }
+}
+
+void RemoveStaleSwapFile() {
+  std::string dir = gSettings.swapPath;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  std::remove((dir + "SWAP_IN.%").c_str());
+}
+
+std::vector<Cell>& ScreenSaveBuffer(int level) { return gSaveBuffers.at(static_cast<size_t>(level)); }
+
+const ExtOptions& StartOptions() { return gOptions; }
+
+bool StartupCheck(const std::vector<std::string>& args) {
+  CommandLine cl = ParseCommandLine(args);
+  PopupMode = cl.popupMode;
+  hotKeyLetter = cl.hotKeyLetter;
+
+  std::string named;
+  if (cl.homeNamed) {
+    named = cl.namedHome;
+    if (!ValidateDirectory(named)) named.clear();
+  }
+
+  HomeSearch search;
+  search.programFile = OwnProgramFile();
+  search.loadSettings = [](const std::string& dir) {
+    homeDirectory = dir;
+    bool loaded = LoadSettings();
+    if (loaded && gSettings.bypassMainMenu == 0) gSettings.lastScreen = 0;
+    return loaded;
+  };
+  HomeResult home = FindHomeDirectory(named, search);
+  homeDirectory = home.home;
+  if (!home.accepted) {
+    for (const std::string& line : PathNotFoundLines(home.home)) Print(line);
+    throw StartupRefused{};
+  }
+
+  if (ResidentCopyFound()) {
+    Print("");
+    Print(AlreadyResidentLine(gSettings.hotKey));
+    throw StartupRefused{};
+  }
+
+  ApplyHotKeyLetter(hotKeyLetter);
+  ApplyDisplayLetters(cl);
+  CheckWorkingMemory();
+  RemoveStaleSwapFile();
+  for (auto& b : gSaveBuffers) b.assign(kRows * kCols, Cell{});
+  InstallFatalHandler();
+  return PopupMode;
+}
+
+}  // namespace qu
+
+// ---------------------------------------------------------------------------
+// The entry.
+
+namespace qu {
+
+namespace {
+
+// Terminal colours are asked of terminfo at the end of this file (its macros
+// must not reach the code above).
+bool TerminalHasColours();
+
+// Where the headless dumps go when a file was named; it outlives the console.
+std::unique_ptr<std::ofstream> gScreenOut;
+
+bool ReadKeys(const ExtOptions& o, std::vector<ScriptItem>& items, std::string& error) {
+  for (const KeySource& src : o.keys) {
+    std::string text = src.text;
+    if (src.isFile) {
+      std::ifstream in(src.text, std::ios::binary);
+      if (!in) {
+        error = "cannot read the key file \"" + src.text + "\"";
+        return false;
+      }
+      std::ostringstream all;
+      all << in.rdbuf();
+      text = all.str();
+    }
+    KeyScriptParse parsed = ParseKeyScript(text);
+    if (!parsed.ok()) {
+      error = (src.isFile ? "key file \"" + src.text + "\": " : std::string("keys: ")) + parsed.error;
+      return false;
+    }
+    items.insert(items.end(), parsed.items.begin(), parsed.items.end());
+  }
+  return true;
+}
+
+std::unique_ptr<ConsoleBackend> MakeBackend(const ExtOptions& o, std::string& error) {
+  std::vector<ScriptItem> items;
+  if (!ReadKeys(o, items, error)) return nullptr;
+  if (!o.headless) {
+    error = "the terminal back end is not available yet; use --headless";
+    return nullptr;
+  }
+  std::ostream* out = &std::cout;
+  if (!o.screenOut.empty()) {
+    gScreenOut = std::make_unique<std::ofstream>(o.screenOut, std::ios::binary | std::ios::trunc);
+    if (!*gScreenOut) {
+      error = "cannot write the screen file \"" + o.screenOut + "\"";
+      return nullptr;
+    }
+    out = gScreenOut.get();
+  }
+  HeadlessOptions h;
+  h.attrs = o.attrs;
+  h.today = o.today;
+  return std::make_unique<HeadlessBackend>(std::move(items), *out, h);
+}
+
+void DumpFinalScreen() {
+  if (auto* h = dynamic_cast<HeadlessBackend*>(&Con().Backend())) {
+    Con().Present();
+    h->DumpNow();
+  }
+}
+
+// Display set-up: the terminal has no video modes; colour unless MONO or the
+// terminal shows no colours. There is no colour graphics adapter, so no snow.
+void SetUpDisplay(const std::vector<std::string>& args) {
+  bool colour;
+  switch (DisplayArgument(args)) {
+    case DisplayArg::Color: colour = true; break;
+    case DisplayArg::Mono: colour = false; break;
+    default: colour = gOptions.headless || TerminalHasColours(); break;
+  }
+  Con().SetColorMode(colour);
+  Con().SetSnowSuppression(false);
+}
+
+void InitModules(const std::vector<std::string>& args) {
+  SetUpDisplay(args);
+  InitWorksheet();
+  // Screen and tool modules register here, in their fixed order, as they
+  // arrive: help viewer, amortization extra blocks, memory module, actuarial
+  // module, menus, Present Value layout checks, output options,
+  // present-value computations, Chronological, Mortgage, Amortization, loan
+  // computations, APR, Investment, Arbitrary loan.
+  PopupMode = false;
+  hotKeyLetter = ' ';
+}
+
+void FailOnPurpose(TestFault f) {
+  switch (f) {
+    case TestFault::None: return;
+    case TestFault::Segv: std::raise(SIGSEGV); break;
+    case TestFault::Fpe: std::raise(SIGFPE); break;
+    case TestFault::Abort: std::abort();
+    case TestFault::Throw: throw std::runtime_error("test fault");
+  }
+}
+
+// The headless mode shows the screen as it was left; the terminal gets the
+// plain lines start-up printed once its screen is gone.
+void EndConsole() {
+  if (!HasConsole()) return;
+  if (gOptions.headless) DumpFinalScreen();
+  InstallConsole(nullptr);
+  if (!gOptions.headless)
+    for (const std::string& line : gConsoleOutput.kept) std::cout << line << '\n';
+  std::cout.flush();
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  std::vector<std::string> all(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ExtParse ext = ParseExtensions(all);
+  if (!ext.error.empty()) {
+    std::cerr << "qu2: " << ext.error << '\n';
+    return 2;
+  }
+  gOptions = ext.options;
+
+  std::string error;
+  std::unique_ptr<ConsoleBackend> backend = MakeBackend(gOptions, error);
+  if (!backend) {
+    std::cerr << "qu2: " << error << '\n';
+    return 2;
+  }
+  InstallConsole(std::make_unique<Console>(std::move(backend)));
+  SetFatalFinish(EndConsole);
+  InitModules(ext.rest);
+
+  try {
+    StartupCheck(ext.rest);
+    FailOnPurpose(gOptions.fault);
+    // Residency does not exist yet: the pop-up switch runs in the foreground.
+    RunInteractive();
+  } catch (const StartupRefused&) {
+  } catch (const ConsoleInputExhausted&) {
+    // Scripted keys ran out: the settings are not saved on this path.
+  } catch (...) {
+    if (!FatalHandlerInstalled()) throw;
+    FatalEnd(kUncaughtExceptionError, 0);
+  }
+  RestoreFatalHandler();
+  EndConsole();
+  return 0;
+}
+
+}  // namespace qu
+
+// terminfo's header defines macros named like ordinary words; it comes last.
+#include <term.h>
+
+namespace qu {
+namespace {
+
+bool TerminalHasColours() {
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) return false;
+  int err = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != 0) {
+    set_curterm(saved);
+    return false;
+  }
+  int colours = tigetnum(const_cast<char*>("colors"));
+  TERMINAL* mine = set_curterm(saved);
+  del_curterm(mine);
+  return colours >= 8;
+}
+
+}  // namespace
 }  // namespace qu

@@ -1,6 +1,81 @@
-// The program's entry: module start-up, command line, home directory.
+// The program's entry: module start-up in a fixed order, the command line,
+// the home directory, the settings, then the foreground run.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings/settings.h"
+#include "shell/cmdline.h"
+#include "shell/console/console.h"
+
 namespace qu {
+
+inline constexpr int kVersionMajor = 3;
+inline constexpr int kVersionMinor = 28;
+inline constexpr int kPreRelease = 0;
+inline constexpr char kModuleIdentifier[] = "%Vane";
+
+// "3.28-copr"; a pre-release number adds 0xE1 and the number before "-copr".
+std::string VersionText(int major = kVersionMajor, int minor = kVersionMinor, int preRelease = kPreRelease);
+
+// Start-up results kept for the whole run.
+extern bool PopupMode;
+extern char hotKeyLetter;  // 'A'..'Z', or blank
+
+// "Ctrl + Left Shift + P" for the default hot key.
+std::string HotKeyText(const HotKey& key);
+std::string AlreadyResidentLine(const HotKey& key);
+
+// The resident-copy check; no copy can be resident until the pop-up exists.
+bool ResidentCopyFound();
+
+// Free working memory in bytes. Tests replace the probe to reach the warning.
+using FreeMemoryProbe = std::function<int64_t()>;
+FreeMemoryProbe SetFreeMemoryProbe(FreeMemoryProbe probe);
+int64_t FreeWorkingMemory();
+inline constexpr int64_t kLowMemoryBytes = 16384;
+std::optional<std::string> LowMemoryWarning(int64_t freeBytes);
+
+// Where start-up prints its plain lines (the refusals and the warning).
+class StartupOutput {
+ public:
+  virtual ~StartupOutput() = default;
+  virtual void ClearScreen() = 0;
+  virtual void WriteLn(std::string_view text) = 0;
+};
+// Installs an output; returns the previous one. Null restores the console.
+StartupOutput* SetStartupOutput(StartupOutput* out);
+
+// Thrown by StartupCheck after a refusal was printed; the entry ends with code 0.
+struct StartupRefused {};
+
+// The single steps of the start-up check, in the order it runs them.
+// Step 4: a new letter replaces the hot key's scan code and saves the
+// settings; a missing one becomes the settings' letter.
+void ApplyHotKeyLetter(char& letter);
+// Step 5: colorMode of the settings, then the M and E letters.
+void ApplyDisplayLetters(const CommandLine& cl);
+// Step 6.
+void CheckWorkingMemory();
+// Step 7: removes SWAP_IN.% from the swap directory, ignoring errors.
+void RemoveStaleSwapFile();
+
+// Runs the start-up check on the classic arguments (the "--" options
+// already taken out). True when the program is to go resident. Throws
+// StartupRefused after printing a refusal.
+bool StartupCheck(const std::vector<std::string>& args);
+
+// Two screens' worth of cells for the first two levels of nested windows.
+std::vector<Cell>& ScreenSaveBuffer(int level);  // 0 or 1
+
+// The options the program was started with.
+const ExtOptions& StartOptions();
+
 int ProgramMain(int argc, char** argv);
-}
+
+}  // namespace qu
