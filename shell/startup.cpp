@@ -19,6 +19,7 @@
 #include "shell/fatal.h"
 #include "shell/homedir.h"
 #include "shell/mainloop.h"
+#include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 
@@ -291,6 +292,8 @@ void SetUpDisplay(const std::vector<std::string>& args) {
 
 void InitModules(const std::vector<std::string>& args) {
   SetUpDisplay(args);
+  // The back end answers --today when it was given.
+  InitToday(Con().Today());
   InitWorksheet();
   // Screen and tool modules register here, in their fixed order, as they
   // arrive: help viewer, amortization extra blocks, memory module, actuarial

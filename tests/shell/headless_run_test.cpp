@@ -1,0 +1,240 @@
+// The program itself, run headless in a child process.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/fatal.h"
+
+namespace qu {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/qu_run_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    char full[PATH_MAX];
+    ASSERT_NE(::realpath(tmpl, full), nullptr);
+    root_ = std::string(full) + "/";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Runs a program with arguments from dir, with extra environment settings.
+  Run Exec(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
+           const std::string& env = "") {
+    std::string cmd = "cd " + Quote(dir.empty() ? root_ : dir) + " && env -u QU2_PRN " + env + " " + Quote(program);
+    for (const std::string& a : args) cmd += " " + Quote(a);
+    cmd += " 2>" + Quote(root_ + "stderr.txt");
+    Run r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.err = ReadFile(root_ + "stderr.txt");
+    return r;
+  }
+  Run Qu2(const std::vector<std::string>& args, const std::string& env = "") { return Exec(QU2_BIN, args, "", env); }
+
+  std::string root_;
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> v;
+  std::istringstream in(s);
+  std::string l;
+  while (std::getline(in, l)) v.push_back(l);
+  return v;
+}
+
+// Characters of a UTF-8 line.
+size_t Glyphs(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string Padded(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+TEST_F(HeadlessRun, EveryDumpIs25LinesOf80Characters) {
+  for (bool attrs : {false, true}) {
+    SCOPED_TRACE(attrs);
+    std::vector<std::string> args = {"--headless", "--today", "2024-03-15"};
+    if (attrs) args.push_back("--attrs");
+    Run r = Qu2(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), attrs ? 50u : 25u);
+    for (size_t i = 0; i < 25; ++i) EXPECT_EQ(Glyphs(lines[i]), 80u) << i;
+    for (size_t i = 25; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].size(), 160u);
+      EXPECT_EQ(lines[i].find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(HeadlessRun, ScreenOutReplacesStandardOutput) {
+  std::string file = root_ + "screen.txt";
+  Run r = Qu2({"--headless", "--screen-out", file});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Lines(ReadFile(file)).size(), 25u);
+}
+
+TEST_F(HeadlessRun, BadOptionsAndKeyNamesStopBeforeAnythingRuns) {
+  std::ofstream(root_ + "bad.keys") << "abc<nosuchkey>";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--headless", "--keys", "<nosuchkey>"},
+      {"--headless", "--keys", "ok", "--keys-file", root_ + "bad.keys"},
+      {"--headless", "--keys-file", root_ + "missing.keys"},
+      {"--headless", "--frobnicate"},
+      {"--headless", "--today", "2023-02-30"},
+      {"--headless", "--screen-out", root_ + "no/such/dir/out.txt"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    Run r = Qu2(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+}
+
+struct FaultCase {
+  const char* kind;
+  int error;
+  const char* attr;  // of the message line
+  std::vector<std::string> extra;
+};
+
+TEST_F(HeadlessRun, AFaultShowsTheFatalErrorScreen) {
+  const FaultCase cases[] = {
+      {"segv", 11, "4F", {}},
+      {"fpe", 8, "4F", {}},
+      {"abort", 6, "4F", {}},
+      {"throw", kUncaughtExceptionError, "4F", {}},
+      {"segv", 11, "70", {"MONO"}},
+  };
+  const std::string head = "Quantorix is unable to continue.  (Error #";
+  const std::string tail = ")  Version 3.28-copr";
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<std::string> args = {"--headless", "--attrs", "--test-fault", c.kind};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    Run r = Qu2(args);
+    EXPECT_EQ(r.code, kFatalExitCode) << r.err;
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 50u);
+    const std::string& l24 = lines[23];
+    ASSERT_EQ(l24.rfind(head + std::to_string(c.error) + " at ", 0), 0u) << l24;
+    // Two upper-case hexadecimal numbers without leading zeros.
+    size_t at = l24.find(" at ") + 4, colon = l24.find(':', at), close = l24.find(')', colon);
+    ASSERT_NE(close, std::string::npos);
+    for (std::string part : {l24.substr(at, colon - at), l24.substr(colon + 1, close - colon - 1)}) {
+      EXPECT_FALSE(part.empty());
+      EXPECT_EQ(part.find_first_not_of("0123456789ABCDEF"), std::string::npos) << part;
+      EXPECT_TRUE(part == "0" || part[0] != '0') << part;
+    }
+    if (c.error == kUncaughtExceptionError) EXPECT_EQ(l24.substr(at, close - at), "0:0");
+    EXPECT_EQ(l24.substr(close, tail.size()), tail);
+    EXPECT_EQ(l24.find_first_not_of(' ', close + tail.size()), std::string::npos);
+    EXPECT_EQ(lines[24], Padded(FatalHelpLine()));
+    EXPECT_EQ(lines[24].substr(lines[24].size() - 46), "   Any key to print screen, or <Esc> to exit.   ");
+    std::string attrRow;
+    for (int i = 0; i < 80; ++i) attrRow += c.attr;
+    EXPECT_EQ(lines[48], attrRow);
+    EXPECT_EQ(lines[49], attrRow);
+  }
+}
+
+TEST_F(HeadlessRun, AnyKeyButEscPrintsTheFatalScreenAndClearsIt) {
+  struct Case {
+    const char* keys;
+    bool printed;
+  } cases[] = {{"x", true}, {"<esc>", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string prn = root_ + "prn.txt";
+    fs::remove(prn);
+    Run r = Qu2({"--headless", "--attrs", "--test-fault", "segv", "--keys", c.keys}, "QU2_PRN=" + Quote(prn));
+    EXPECT_EQ(r.code, kFatalExitCode);
+    std::string printed = ReadFile(prn);
+    EXPECT_EQ(printed.find("Quantorix is unable to continue.") != std::string::npos, c.printed);
+    auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 50u);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(lines[i], std::string(80, ' ')) << i;
+    for (int i = 25; i < 50; ++i) EXPECT_EQ(lines[i].find_first_not_of("07"), std::string::npos) << i;
+  }
+}
+
+TEST_F(HeadlessRun, WithoutSupportFilesTheProgramNeedsItsOwnFileInTheCurrentDirectory) {
+  fs::create_directories(root_ + "bin");
+  fs::create_directories(root_ + "cwd");
+  fs::copy_file(QU2_BIN, root_ + "bin/qu2");
+
+  Run refused = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
+  EXPECT_EQ(refused.code, 0) << refused.err;
+  auto lines = Lines(refused.out);
+  ASSERT_EQ(lines.size(), 25u);
+  const std::string expected[] = {
+      "Quantorix path \"" + root_ + "cwd/\" not found.",
+      "  (This should be the directory where HELP.%, EXAMPLES.%, and other support ",
+      "   files are located.)",
+      "Append correct path to command line, immediately preceded by \"=\", and try again.",
+  };
+  std::string screen = refused.out;
+  for (const std::string& e : expected) EXPECT_NE(screen.find(e.substr(0, 80)), std::string::npos) << e;
+
+  fs::copy_file(QU2_BIN, root_ + "cwd/qu2");
+  Run accepted = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
+  EXPECT_EQ(accepted.code, 0) << accepted.err;
+  EXPECT_EQ(accepted.out.find("not found."), std::string::npos);
+  EXPECT_EQ(Lines(accepted.out).size(), 25u);
+}
+
+TEST_F(HeadlessRun, ANamedHomeWithHelpIsAccepted) {
+  fs::create_directories(root_ + "bin");
+  fs::create_directories(root_ + "Home Dir");
+  fs::create_directories(root_ + "MyHome");
+  fs::copy_file(QU2_BIN, root_ + "bin/qu2");
+  std::ofstream(root_ + "MyHome/HELP.%") << "x";
+  Run r = Exec(root_ + "bin/qu2", {"--headless", "=" + root_ + "MyHome"}, root_ + "Home Dir");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("not found."), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace qu
