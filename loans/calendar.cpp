@@ -1,0 +1,181 @@
+#include "loans/calendar.h"
+
+#include <cmath>
+
+#include "loans/rateconv.h"
+#include "settings/settings.h"
+#include "worksheet/model.h"
+
+namespace qu {
+
+namespace {
+
+constexpr long double kOneDay360 = 0.002777777777777778L;
+constexpr int kMaxYearByte = 255;
+
+bool IsBlank(Date d) { return (d.month & 0x80) != 0; }
+
+bool UsesCalendarYears(int screen) {
+  return screen == kMortgageScreen || screen == kAmortizationScreen ||
+         screen == kArbitraryLoanScreen;
+}
+
+// Days in the calendar year of a year byte, as the day numbers count them.
+int YearLength(int yearByte) { return yearByte % 4 == 0 && yearByte != 0 ? 366 : 365; }
+
+long double Years360(Date a, Date b) {
+  long double t = (a.year - b.year) + (a.month - b.month) / 12.0L + (a.day - b.day) / 360.0L;
+  if (b.day == 31 && a.day < 31)
+    t += kOneDay360;
+  else if (b.day == 30 && a.day == 31)
+    t -= kOneDay360;
+  else if (b.month == 2 && b.day > 27)
+    t -= (30 - b.day) / 360.0L;
+  return t;
+}
+
+long double YearsActualActual(Date a, Date b) {
+  long da = DayNumberOf(a), db = DayNumberOf(b);
+  if (a.year == b.year) return (da - db) / static_cast<long double>(YearLength(b.year));
+  Date endOfB{31, 12, b.year};
+  Date startOfA{1, 1, a.year};
+  long double lb = YearLength(b.year), la = YearLength(a.year);
+  return (a.year - b.year - 1) + (DayNumberOf(endOfB) - db) / lb + 1.0L / lb +
+         (da - DayNumberOf(startOfA)) / la;
+}
+
+// Rounds halves away from zero, as the day arithmetic wants.
+long RoundToLong(long double x) { return static_cast<long>(std::llround(x)); }
+
+Date Invalid(Date d) {
+  d.month = kInvalidMonth;
+  return d;
+}
+
+}  // namespace
+
+long double YearsBetween(Date a, Date b, int screen) {
+  if (CompareDates(b, a) > 0) return -YearsBetween(b, a, screen);
+  int basis = gSettings.basis;
+  if (basis == 1) return Years360(a, b);
+  if (basis == 0 && UsesCalendarYears(screen)) return YearsActualActual(a, b);
+  return (DayNumberOf(a) - DayNumberOf(b)) * YearsPerDay();
+}
+
+long double YearsBetween(Date a, Date b) { return YearsBetween(a, b, activeScreen); }
+
+long DayCount(Date d) {
+  if (gSettings.basis == 1) return d.year * 360L + d.month * 30L + d.day;
+  return DayNumberOf(d);
+}
+
+Date AddYears(Date d, long double years) {
+  if (std::fabs(years) > 128.0L || std::isnan(years)) {
+    ReportTimeTooLong();
+    return d;
+  }
+  if (!IsValidDate(d)) return Invalid(d);
+  if (gSettings.basis == 1) {
+    long long whole = FloorToInt(years);
+    long double f = years - whole;
+    int months = static_cast<int>(std::trunc(f * 12.0L));
+    long days = RoundToLong((f - months / 12.0L) * 360.0L);
+    long y = d.year + whole;
+    long m = d.month + months;
+    long day = d.day + days;
+    if (day > 30) {
+      day -= 30;
+      ++m;
+    }
+    while (m > 12) {
+      m -= 12;
+      ++y;
+    }
+    while (m < 1) {
+      m += 12;
+      --y;
+    }
+    if (y < 0 || y > kMaxYearByte) return Invalid(d);
+    Date r{static_cast<uint8_t>(day), static_cast<uint8_t>(m), static_cast<uint8_t>(y)};
+    return ClampDay(r);
+  }
+  return AddDays(d, RoundToLong(years * DaysPerYear()));
+}
+
+Date AddDays(Date d, long n) {
+  if (!IsValidDate(d)) return Invalid(d);
+  long long target = static_cast<long long>(DayNumberOf(d)) + n;
+  if (target < kFirstDateOfDay || target > kLastDateOfDay) return Invalid(d);
+  return DateOf(static_cast<DayNumber>(target));
+}
+
+int CompareDates(Date a, Date b) {
+  bool ba = IsBlank(a), bb = IsBlank(b);
+  if (ba || bb) return ba == bb ? 0 : (ba ? 1 : -1);
+  if (a.year != b.year) return a.year > b.year ? 1 : -1;
+  if (a.month != b.month) return a.month > b.month ? 1 : -1;
+  if (a.day != b.day) return a.day > b.day ? 1 : -1;
+  return 0;
+}
+
+bool IsMonthEnd(Date d, int freq) {
+  if (freq == 24 && d.day == 15) return true;
+  return d.day == DaysInMonth(d);
+}
+
+void ReexpressRates(int oldCode, int newCode) {
+  if (oldCode == newCode) return;
+  // The first view of each shared rate slot holds the true rate; its state
+  // says which view the user typed.
+  for (int field : {11, 44}) {
+    int block = Field(field).block;
+    if (block <= 0) continue;
+    int count = Block(block).lineCount();
+    for (int line = 1; line <= count; ++line) {
+      CellValue c = GetCell(line, field);
+      if (c.status != kLoanRateView || !IsKnownValue(c.value)) continue;
+      long double v = ToContinuousRate(ToNominalRate(c.value, oldCode), newCode);
+      SetCellNumber(line, field, c.status, static_cast<double>(v));
+    }
+  }
+}
+
+Date RereadUnderPivot(Date d, int oldPivot, int newPivot) {
+  if (!IsValidDate(d) || d.year >= 200) return d;
+  int twoDigits = d.year % 100;
+  bool oldLate = twoDigits < oldPivot;
+  bool newLate = twoDigits < newPivot;
+  if (oldLate == newLate) return d;
+  // Only a year where the old pivot placed it was read from two digits.
+  bool isLate = d.year >= 100;
+  if (isLate != oldLate) return d;
+  Date r = d;
+  r.year = static_cast<uint8_t>(newLate ? d.year + 100 : d.year - 100);
+  return ClampDay(r);
+}
+
+void RereadCenturyDates(int oldPivot, int newPivot) {
+  if (oldPivot == newPivot) return;
+  for (int kind : {kPresentValueScreen, kChronologicalScreen, kAmortizationScreen}) {
+    for (int field = 1; field <= kFieldCount; ++field) {
+      const FieldDef& f = Field(field);
+      if (f.format != kDateFormat || f.block <= 0) continue;
+      auto [first, last] = ScreenBlocks(kind);
+      if (f.block < first || f.block > last) continue;
+      int count = Block(f.block).lineCount();
+      for (int line = 1; line <= count; ++line) {
+        CellValue c = GetCell(line, field);
+        if (c.status == kBlankStatus) continue;
+        Date moved = RereadUnderPivot(c.date, oldPivot, newPivot);
+        if (CompareDates(moved, c.date) != 0) SetCellDate(line, field, c.status, moved);
+      }
+    }
+  }
+}
+
+void ApplyConventionChange(int oldPivot, int newPivot, int oldCode, int newCode) {
+  RereadCenturyDates(oldPivot, newPivot);
+  ReexpressRates(oldCode, newCode);
+}
+
+}  // namespace qu
