@@ -111,8 +111,10 @@ bool ReplaceFile(const std::array<std::uint8_t, kFileSize>& bytes, mode_t mode) 
   while (ok && done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<std::size_t>(n);
   }
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
@@ -135,7 +137,7 @@ int Run() {
     WriteLine("Run Quantorix once first, exit immediately, then run QUIETLPT again.");
     return 0;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_size != static_cast<off_t>(kFileSize)) {
     WriteLine("Can't proceed - your SETTINGS file is the wrong size.");

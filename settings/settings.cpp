@@ -22,7 +22,7 @@ std::string homeDirectory;
 InstalledPorts installedPorts;
 
 std::function<bool(const std::string&)> lifeTableExists = [](const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   return !name.empty() && ::stat((homeDirectory + name + ".ACT").c_str(), &st) == 0 &&
          S_ISREG(st.st_mode);
 };
@@ -104,7 +104,7 @@ void ReportIoError(int code) {
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -137,7 +137,7 @@ bool EnvSet(const char* name) {
 }
 
 bool DeviceExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -153,7 +153,7 @@ bool ReadSettingsFile() {
   const std::string path = homeDirectory + kSettingsFileName;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       (st.st_size != static_cast<off_t>(kSettingsSize) &&
        st.st_size != static_cast<off_t>(kSettingsSize - 1))) {
@@ -468,12 +468,18 @@ bool PortInstalled(std::uint8_t port) {
   if (port > kPortLpt3) return false;
   if (port == kPortPrn || gSettings.ignorePrinterErrors == 'Y') return true;
   switch (port) {
-    case kPortLpt1: return installedPorts.lpt[0];
-    case kPortLpt2: return installedPorts.lpt[1];
-    case kPortLpt3: return installedPorts.lpt[2];
-    case kPortCom1: return installedPorts.com[0];
-    case kPortCom2: return installedPorts.com[1];
-    default: return false;
+    case kPortLpt1:
+      return installedPorts.lpt[0];
+    case kPortLpt2:
+      return installedPorts.lpt[1];
+    case kPortLpt3:
+      return installedPorts.lpt[2];
+    case kPortCom1:
+      return installedPorts.com[0];
+    case kPortCom2:
+      return installedPorts.com[1];
+    default:
+      return false;
   }
 }
 

@@ -33,7 +33,7 @@ using ComputationalBlock = std::array<std::uint8_t, kComputationalSize>;
 using PrinterSettings = std::array<std::uint8_t, kPrinterSize>;
 
 // colaMonth values beside the calendar months.
-inline constexpr std::uint8_t kColaContinuous = 98;  // CNT
+inline constexpr std::uint8_t kColaContinuous = 98;   // CNT
 inline constexpr std::uint8_t kColaAnniversary = 99;  // ANN
 
 // printerPort values.
@@ -56,58 +56,58 @@ struct HotKey {
 // only (at most the stated length); Encode writes them into `image`, which
 // keeps the bytes after each text and the reserved bytes as they stand.
 struct Settings {
-  std::uint16_t version = kProgramVersion;   // 0
-  std::uint8_t marker = '%';                 // 2
-  std::uint8_t lastScreen = 0;               // 3
-  std::string headerFile = "NONE";           // 4, up to 8
-  std::string lifeTable = "MALE";            // 13, up to 8
-  std::string spouseLifeTable = "FEMALE";    // 22, up to 8
-  std::uint8_t colaMonth = kColaAnniversary; // 31
-  std::uint8_t centuryPivot = 50;            // 32
-  std::uint8_t ratePeriods = 12;             // 33
-  std::uint8_t usRule = 0;                   // 34
-  std::uint8_t basis = 1;                    // 35: 0 365, 1 360, 2 365/360
-  std::uint8_t prepaidFirstInterest = 1;     // 36
-  std::uint8_t interestInAdvance = 0;        // 37
-  std::uint8_t balloonPlusRegular = 0;       // 38
-  std::uint8_t exactMethod = 0;              // 39
-  std::uint8_t ruleOf78 = 0;                 // 40
-  std::uint8_t colorMode = 0;                // 41: 0 DEF, 1 COL, 2 B&W
-  std::uint16_t popupMemoryK = 64;           // 42
-  std::uint8_t saveHeaderWithScreen = 0;     // 44
-  std::uint8_t commas = 1;                   // 45
-  std::uint8_t bypassMainMenu = 0;           // 46
-  std::uint8_t zeroPaymentsInTables = 0;     // 47
-  std::uint8_t useExpandedMemory = 1;        // 48
+  std::uint16_t version = kProgramVersion;    // 0
+  std::uint8_t marker = '%';                  // 2
+  std::uint8_t lastScreen = 0;                // 3
+  std::string headerFile = "NONE";            // 4, up to 8
+  std::string lifeTable = "MALE";             // 13, up to 8
+  std::string spouseLifeTable = "FEMALE";     // 22, up to 8
+  std::uint8_t colaMonth = kColaAnniversary;  // 31
+  std::uint8_t centuryPivot = 50;             // 32
+  std::uint8_t ratePeriods = 12;              // 33
+  std::uint8_t usRule = 0;                    // 34
+  std::uint8_t basis = 1;                     // 35: 0 365, 1 360, 2 365/360
+  std::uint8_t prepaidFirstInterest = 1;      // 36
+  std::uint8_t interestInAdvance = 0;         // 37
+  std::uint8_t balloonPlusRegular = 0;        // 38
+  std::uint8_t exactMethod = 0;               // 39
+  std::uint8_t ruleOf78 = 0;                  // 40
+  std::uint8_t colorMode = 0;                 // 41: 0 DEF, 1 COL, 2 B&W
+  std::uint16_t popupMemoryK = 64;            // 42
+  std::uint8_t saveHeaderWithScreen = 0;      // 44
+  std::uint8_t commas = 1;                    // 45
+  std::uint8_t bypassMainMenu = 0;            // 46
+  std::uint8_t zeroPaymentsInTables = 0;      // 47
+  std::uint8_t useExpandedMemory = 1;         // 48
   // 49: reserved (kept in image)
-  HotKey hotKey;                             // 50, 51
-  std::string swapPath;                      // 52, up to 80
-  std::uint8_t printerPort = kPortPrn;       // 133
-  std::uint8_t baudRate = 4;                 // 134: 0 300 .. 4 9600
-  std::uint8_t parity = 0;                   // 135: 0 N, 1 E, 2 O
-  std::uint8_t dataBits = 8;                 // 136
-  std::uint8_t stopBits = 1;                 // 137
+  HotKey hotKey;                                         // 50, 51
+  std::string swapPath;                                  // 52, up to 80
+  std::uint8_t printerPort = kPortPrn;                   // 133
+  std::uint8_t baudRate = 4;                             // 134: 0 300 .. 4 9600
+  std::uint8_t parity = 0;                               // 135: 0 N, 1 E, 2 O
+  std::uint8_t dataBits = 8;                             // 136
+  std::uint8_t stopBits = 1;                             // 137
   std::array<std::uint8_t, 4> codeItemTags{6, 7, 8, 9};  // 138
-  std::uint8_t ejectEachPage = 1;            // 142
-  std::uint8_t pagePause = 0;                // 143
-  std::uint8_t pageLength = 66;              // 144
-  std::uint8_t leftOffset = 0;               // 145
-  std::uint8_t topMargin = 6;                // 146
-  std::uint8_t bottomMargin = 6;             // 147
-  std::uint8_t useFormFeeds = 1;             // 148
-  std::uint8_t boxChars = 0;                 // 149
-  std::string initCodes;                     // 150, up to 80
-  std::string emphasisOnCodes;               // 231, up to 80
-  std::string emphasisOffCodes;              // 312, up to 80
-  std::string resetCodes;                    // 393, up to 80
-  std::string printerName = "NO PRINTER CODES";  // 474, up to 40
-  std::uint8_t ignorePrinterErrors = 0;      // 515: 'Y' = never check
-  std::uint8_t defaultSimple = 0;            // 516
-  std::uint8_t defaultCompounding = 0;       // 517
+  std::uint8_t ejectEachPage = 1;                        // 142
+  std::uint8_t pagePause = 0;                            // 143
+  std::uint8_t pageLength = 66;                          // 144
+  std::uint8_t leftOffset = 0;                           // 145
+  std::uint8_t topMargin = 6;                            // 146
+  std::uint8_t bottomMargin = 6;                         // 147
+  std::uint8_t useFormFeeds = 1;                         // 148
+  std::uint8_t boxChars = 0;                             // 149
+  std::string initCodes;                                 // 150, up to 80
+  std::string emphasisOnCodes;                           // 231, up to 80
+  std::string emphasisOffCodes;                          // 312, up to 80
+  std::string resetCodes;                                // 393, up to 80
+  std::string printerName = "NO PRINTER CODES";          // 474, up to 40
+  std::uint8_t ignorePrinterErrors = 0;                  // 515: 'Y' = never check
+  std::uint8_t defaultSimple = 0;                        // 516
+  std::uint8_t defaultCompounding = 0;                   // 517
   // 518..554: reserved (kept in image)
-  std::string screensPath;                   // 555, up to 80
-  std::string wordProcessorPath;             // 636, up to 80
-  std::string spreadsheetPath;               // 717, up to 80
+  std::string screensPath;        // 555, up to 80
+  std::string wordProcessorPath;  // 636, up to 80
+  std::string spreadsheetPath;    // 717, up to 80
 
   // The bytes the fields above do not carry: string tails and reserved
   // bytes. Decode fills it from the file; Encode starts from it.

@@ -27,7 +27,7 @@ bool WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::
     return fail(err);
   };
   // Keep the old file's permissions; a new one gets the usual 0666 & ~umask.
-  struct stat st{};
+  struct stat st {};
   mode_t mode;
   if (::stat(path.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
@@ -57,7 +57,8 @@ bool WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::
   }
   // The rename itself reaches the disk with the directory.
   const std::size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string(1, '.') : path.substr(0, slash + 1);
+  const std::string dir =
+      slash == std::string::npos ? std::string(1, '.') : path.substr(0, slash + 1);
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -28,7 +28,8 @@ const std::string kOnPrompt =
 const std::string kModified = "SETTINGS file successfully modified.\n";
 const std::string kNoChange = "No modification made.\n";
 const std::string kFailed = "Modification of SETTINGS file failed.\n";
-const std::string kMissing = "Run Quantorix once first, exit immediately, then run QUIETLPT again.\n";
+const std::string kMissing =
+    "Run Quantorix once first, exit immediately, then run QUIETLPT again.\n";
 const std::string kWrongSize = "Can't proceed - your SETTINGS file is the wrong size.\n";
 
 struct Result {
@@ -186,7 +187,8 @@ TEST_F(QuietLptTest, WrongSizesAndMissingFileAreRefused) {
     const std::string* message;
   };
   const Case table[] = {
-      {-1, &kMissing}, {797, &kWrongSize}, {799, &kWrongSize}, {0, &kWrongSize}, {1596, &kWrongSize},
+      {-1, &kMissing},  {797, &kWrongSize},  {799, &kWrongSize},
+      {0, &kWrongSize}, {1596, &kWrongSize},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.size);
@@ -231,7 +233,7 @@ TEST_F(QuietLptTest, ReplacedFileKeepsItsMode) {
   Put(Settings(798, 0));
   ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
   ASSERT_EQ(Run("Y").out, kOffPrompt + "Y\n" + kModified);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

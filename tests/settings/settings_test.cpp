@@ -107,20 +107,15 @@ TEST(SettingsLayout, DefaultImageHasEveryDefaultAtItsOffset) {
     std::uint8_t byte;
   };
   const Expect table[] = {
-      {0, 0x1C}, {1, 0x03}, {2, '%'}, {3, 0},
-      {4, 4}, {5, 'N'}, {6, 'O'}, {7, 'N'}, {8, 'E'},
-      {13, 4}, {14, 'M'}, {17, 'E'},
-      {22, 6}, {23, 'F'}, {28, 'E'},
-      {31, 99}, {32, 50}, {33, 12}, {34, 0}, {35, 1}, {36, 1}, {37, 0}, {38, 0}, {39, 0}, {40, 0},
-      {41, 0}, {42, 64}, {43, 0}, {44, 0}, {45, 1}, {46, 0}, {47, 0}, {48, 1}, {49, 0},
-      {50, 0x19}, {51, 6}, {52, 0},
-      {133, 0}, {134, 4}, {135, 0}, {136, 8}, {137, 1},
-      {138, 6}, {139, 7}, {140, 8}, {141, 9},
-      {142, 1}, {143, 0}, {144, 66}, {145, 0}, {146, 6}, {147, 6}, {148, 1}, {149, 0},
-      {150, 0}, {231, 0}, {312, 0}, {393, 0},
-      {474, 16}, {475, 'N'}, {490, 'S'},
-      {515, 0}, {516, 0}, {517, 0}, {518, 0}, {554, 0},
-      {555, 0}, {636, 0}, {717, 0}, {797, 0},
+      {0, 0x1C}, {1, 0x03}, {2, '%'},   {3, 0},     {4, 4},     {5, 'N'},  {6, 'O'},  {7, 'N'},
+      {8, 'E'},  {13, 4},   {14, 'M'},  {17, 'E'},  {22, 6},    {23, 'F'}, {28, 'E'}, {31, 99},
+      {32, 50},  {33, 12},  {34, 0},    {35, 1},    {36, 1},    {37, 0},   {38, 0},   {39, 0},
+      {40, 0},   {41, 0},   {42, 64},   {43, 0},    {44, 0},    {45, 1},   {46, 0},   {47, 0},
+      {48, 1},   {49, 0},   {50, 0x19}, {51, 6},    {52, 0},    {133, 0},  {134, 4},  {135, 0},
+      {136, 8},  {137, 1},  {138, 6},   {139, 7},   {140, 8},   {141, 9},  {142, 1},  {143, 0},
+      {144, 66}, {145, 0},  {146, 6},   {147, 6},   {148, 1},   {149, 0},  {150, 0},  {231, 0},
+      {312, 0},  {393, 0},  {474, 16},  {475, 'N'}, {490, 'S'}, {515, 0},  {516, 0},  {517, 0},
+      {518, 0},  {554, 0},  {555, 0},   {636, 0},   {717, 0},   {797, 0},
   };
   for (const Expect& e : table) EXPECT_EQ(img[e.offset], e.byte) << "offset " << e.offset;
   EXPECT_EQ(std::string(img.begin() + 475, img.begin() + 491), "NO PRINTER CODES");
@@ -187,11 +182,11 @@ TEST(SettingsLayout, StringsSitInTheirSlots) {
     std::string Settings::*field;
   };
   const Case table[] = {
-      {4, 8, &Settings::headerFile},          {13, 8, &Settings::lifeTable},
-      {22, 8, &Settings::spouseLifeTable},    {52, 80, &Settings::swapPath},
-      {150, 80, &Settings::initCodes},        {231, 80, &Settings::emphasisOnCodes},
-      {312, 80, &Settings::emphasisOffCodes}, {393, 80, &Settings::resetCodes},
-      {474, 40, &Settings::printerName},      {555, 80, &Settings::screensPath},
+      {4, 8, &Settings::headerFile},           {13, 8, &Settings::lifeTable},
+      {22, 8, &Settings::spouseLifeTable},     {52, 80, &Settings::swapPath},
+      {150, 80, &Settings::initCodes},         {231, 80, &Settings::emphasisOnCodes},
+      {312, 80, &Settings::emphasisOffCodes},  {393, 80, &Settings::resetCodes},
+      {474, 40, &Settings::printerName},       {555, 80, &Settings::screensPath},
       {636, 80, &Settings::wordProcessorPath}, {717, 80, &Settings::spreadsheetPath},
   };
   for (const Case& c : table) {
@@ -216,8 +211,18 @@ TEST(SettingsLayout, BytesAfterTextsAndReservedBytesRoundTrip) {
   for (int round = 0; round < 200; ++round) {
     SettingsImage img;
     for (auto& b : img) b = static_cast<std::uint8_t>(rng());
-    for (auto [off, cap] : {std::pair{4, 8}, {13, 8}, {22, 8}, {52, 80}, {150, 80}, {231, 80},
-                            {312, 80}, {393, 80}, {474, 40}, {555, 80}, {636, 80}, {717, 80}})
+    for (auto [off, cap] : {std::pair{4, 8},
+                            {13, 8},
+                            {22, 8},
+                            {52, 80},
+                            {150, 80},
+                            {231, 80},
+                            {312, 80},
+                            {393, 80},
+                            {474, 40},
+                            {555, 80},
+                            {636, 80},
+                            {717, 80}})
       img[off] = static_cast<std::uint8_t>(rng() % (cap + 1));
     EXPECT_EQ(Encode(Decode(img)), img);
   }
@@ -442,12 +447,9 @@ TEST_F(SettingsFileTest, UninstalledPortFallsBackToPrn) {
     std::uint8_t expect;
   };
   const Case table[] = {
-      {kPortLpt3, nullptr, 0, kPortPrn},
-      {kPortLpt3, nullptr, 'Y', kPortLpt3},
-      {kPortLpt3, "QU2_LPT3", 0, kPortLpt3},
-      {kPortLpt2, "QU2_LPT1", 0, kPortPrn},
-      {kPortLpt1, "QU2_LPT1", 0, kPortLpt1},
-      {kPortPrn, nullptr, 0, kPortPrn},
+      {kPortLpt3, nullptr, 0, kPortPrn},     {kPortLpt3, nullptr, 'Y', kPortLpt3},
+      {kPortLpt3, "QU2_LPT3", 0, kPortLpt3}, {kPortLpt2, "QU2_LPT1", 0, kPortPrn},
+      {kPortLpt1, "QU2_LPT1", 0, kPortLpt1}, {kPortPrn, nullptr, 0, kPortPrn},
       {9, nullptr, 'Y', kPortPrn},
   };
   for (const Case& c : table) {
@@ -599,7 +601,7 @@ TEST_F(SettingsFileTest, ReplacingKeepsTheFileMode) {
   ASSERT_EQ(::chmod(file_.c_str(), 0600), 0);
   gSettings.commas = 1;
   SaveSettings();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -731,8 +733,8 @@ TEST_F(SettingsFileTest, KeywordsTouchOnlyTheirFields) {
   SetComputationalKeywords("CNT PERYR52 USA 365/360 ADV PLUS R78 EXACT HELLO");
   const SettingsImage after = Encode(gSettings);
   for (std::size_t k = 0; k < kSettingsSize; ++k) {
-    const bool expectChange = k == 31 || k == 33 || k == 34 || k == 35 || k == 37 || k == 38 ||
-                              k == 39 || k == 40;
+    const bool expectChange =
+        k == 31 || k == 33 || k == 34 || k == 35 || k == 37 || k == 38 || k == 39 || k == 40;
     EXPECT_EQ(after[k] != before[k], expectChange) << k;
   }
 }
