@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct RunResult {
   int code = -1;
   std::string out, err;
 };
@@ -47,12 +47,12 @@ class HeadlessRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // Runs a program with arguments from dir, with extra environment settings.
-  Run Exec(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
+  RunResult Exec(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
            const std::string& env = "") {
     std::string cmd = "cd " + Quote(dir.empty() ? root_ : dir) + " && env -u QU2_PRN " + env + " " + Quote(program);
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " 2>" + Quote(root_ + "stderr.txt");
-    Run r;
+    RunResult r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
@@ -63,7 +63,7 @@ class HeadlessRun : public ::testing::Test {
     r.err = ReadFile(root_ + "stderr.txt");
     return r;
   }
-  Run Qu2(const std::vector<std::string>& args, const std::string& env = "") { return Exec(QU2_BIN, args, "", env); }
+  RunResult Qu2(const std::vector<std::string>& args, const std::string& env = "") { return Exec(QU2_BIN, args, "", env); }
 
   std::string root_;
 };
@@ -94,7 +94,7 @@ TEST_F(HeadlessRun, EveryDumpIs25LinesOf80Characters) {
     SCOPED_TRACE(attrs);
     std::vector<std::string> args = {"--headless", "--today", "2024-03-15"};
     if (attrs) args.push_back("--attrs");
-    Run r = Qu2(args);
+    RunResult r = Qu2(args);
     EXPECT_EQ(r.code, 0) << r.err;
     auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), attrs ? 50u : 25u);
@@ -108,7 +108,7 @@ TEST_F(HeadlessRun, EveryDumpIs25LinesOf80Characters) {
 
 TEST_F(HeadlessRun, ScreenOutReplacesStandardOutput) {
   std::string file = root_ + "screen.txt";
-  Run r = Qu2({"--headless", "--screen-out", file});
+  RunResult r = Qu2({"--headless", "--screen-out", file});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(Lines(ReadFile(file)).size(), 25u);
@@ -126,7 +126,7 @@ TEST_F(HeadlessRun, BadOptionsAndKeyNamesStopBeforeAnythingRuns) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.back());
-    Run r = Qu2(args);
+    RunResult r = Qu2(args);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
@@ -154,7 +154,7 @@ TEST_F(HeadlessRun, AFaultShowsTheFatalErrorScreen) {
     SCOPED_TRACE(c.kind);
     std::vector<std::string> args = {"--headless", "--attrs", "--test-fault", c.kind};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    Run r = Qu2(args);
+    RunResult r = Qu2(args);
     EXPECT_EQ(r.code, kFatalExitCode) << r.err;
     auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 50u);
@@ -168,11 +168,17 @@ TEST_F(HeadlessRun, AFaultShowsTheFatalErrorScreen) {
       EXPECT_EQ(part.find_first_not_of("0123456789ABCDEF"), std::string::npos) << part;
       EXPECT_TRUE(part == "0" || part[0] != '0') << part;
     }
-    if (c.error == kUncaughtExceptionError) EXPECT_EQ(l24.substr(at, close - at), "0:0");
+    if (c.error == kUncaughtExceptionError) {
+      EXPECT_EQ(l24.substr(at, close - at), "0:0");
+    }
     EXPECT_EQ(l24.substr(close, tail.size()), tail);
     EXPECT_EQ(l24.find_first_not_of(' ', close + tail.size()), std::string::npos);
     EXPECT_EQ(lines[24], Padded(FatalHelpLine()));
-    EXPECT_EQ(lines[24].substr(lines[24].size() - 46), "   Any key to print screen, or <Esc> to exit.   ");
+    const std::string prompt = "   Any key to print screen, or <Esc> to exit.";
+    size_t p = lines[24].find(prompt);
+    ASSERT_NE(p, std::string::npos);
+    EXPECT_GT(p, 0u);  // the maker's line comes first
+    EXPECT_EQ(lines[24].find_first_not_of(' ', p + prompt.size()), std::string::npos);
     std::string attrRow;
     for (int i = 0; i < 80; ++i) attrRow += c.attr;
     EXPECT_EQ(lines[48], attrRow);
@@ -189,7 +195,7 @@ TEST_F(HeadlessRun, AnyKeyButEscPrintsTheFatalScreenAndClearsIt) {
     SCOPED_TRACE(c.keys);
     std::string prn = root_ + "prn.txt";
     fs::remove(prn);
-    Run r = Qu2({"--headless", "--attrs", "--test-fault", "segv", "--keys", c.keys}, "QU2_PRN=" + Quote(prn));
+    RunResult r = Qu2({"--headless", "--attrs", "--test-fault", "segv", "--keys", c.keys}, "QU2_PRN=" + Quote(prn));
     EXPECT_EQ(r.code, kFatalExitCode);
     std::string printed = ReadFile(prn);
     EXPECT_EQ(printed.find("Quantorix is unable to continue.") != std::string::npos, c.printed);
@@ -205,7 +211,7 @@ TEST_F(HeadlessRun, WithoutSupportFilesTheProgramNeedsItsOwnFileInTheCurrentDire
   fs::create_directories(root_ + "cwd");
   fs::copy_file(QU2_BIN, root_ + "bin/qu2");
 
-  Run refused = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
+  RunResult refused = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
   EXPECT_EQ(refused.code, 0) << refused.err;
   auto lines = Lines(refused.out);
   ASSERT_EQ(lines.size(), 25u);
@@ -219,7 +225,7 @@ TEST_F(HeadlessRun, WithoutSupportFilesTheProgramNeedsItsOwnFileInTheCurrentDire
   for (const std::string& e : expected) EXPECT_NE(screen.find(e.substr(0, 80)), std::string::npos) << e;
 
   fs::copy_file(QU2_BIN, root_ + "cwd/qu2");
-  Run accepted = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
+  RunResult accepted = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
   EXPECT_EQ(accepted.code, 0) << accepted.err;
   EXPECT_EQ(accepted.out.find("not found."), std::string::npos);
   EXPECT_EQ(Lines(accepted.out).size(), 25u);
@@ -231,7 +237,7 @@ TEST_F(HeadlessRun, ANamedHomeWithHelpIsAccepted) {
   fs::create_directories(root_ + "MyHome");
   fs::copy_file(QU2_BIN, root_ + "bin/qu2");
   std::ofstream(root_ + "MyHome/HELP.%") << "x";
-  Run r = Exec(root_ + "bin/qu2", {"--headless", "=" + root_ + "MyHome"}, root_ + "Home Dir");
+  RunResult r = Exec(root_ + "bin/qu2", {"--headless", "=" + root_ + "MyHome"}, root_ + "Home Dir");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.find("not found."), std::string::npos) << r.out;
 }

@@ -241,3 +241,29 @@ TEST_F(StartupFixture, AStaleSwapFileIsRemoved) {
 
 }  // namespace
 }  // namespace qu
+
+namespace qu {
+namespace {
+
+TEST(FatalScreen, AddressIsTwoHexNumbersWithoutLeadingZeros) {
+  struct Case {
+    uint64_t offset;
+    const char* text;
+  } cases[] = {
+      {0, "0:0"}, {0xFFFF, "0:FFFF"}, {0x10000, "1:0"}, {0x1A2B3, "1:A2B3"}, {0x12345678, "1234:5678"}, {0xABC00F0, "ABC:F0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FailureAddressText(c.offset), c.text);
+  EXPECT_EQ(FatalErrorLine(216, 0x1A2B3),
+            "Quantorix is unable to continue.  (Error #216 at 1:A2B3)  Version 3.28-copr");
+}
+
+TEST(FatalScreen, HelpLineFitsTheRow) {
+  std::string l = FatalHelpLine();
+  EXPECT_LE(l.size(), 80u);
+  const std::string prompt = "   Any key to print screen, or <Esc> to exit.";
+  ASSERT_GT(l.size(), prompt.size());
+  EXPECT_EQ(l.substr(l.size() - prompt.size()), prompt);
+}
+
+}  // namespace
+}  // namespace qu
