@@ -14,8 +14,10 @@
 
 #include "settings/settings.h"
 #include "shell/console/headless.h"
+#include "shell/console/keyecho.h"
 #include "shell/console/keys.h"
 #include "shell/console/keyscript.h"
+#include "shell/console/terminal.h"
 #include "shell/fatal.h"
 #include "shell/homedir.h"
 #include "shell/mainloop.h"
@@ -248,12 +250,18 @@ bool ReadKeys(const ExtOptions& o, std::vector<ScriptItem>& items, std::string& 
   return true;
 }
 
-std::unique_ptr<ConsoleBackend> MakeBackend(const ExtOptions& o, std::string& error) {
+// Nothing, with the reason and the exit code, when no back end can be had:
+// 2 for what the command line asked wrongly, 1 for a missing terminal.
+std::unique_ptr<ConsoleBackend> MakeBackend(const ExtOptions& o, std::string& error, int& code) {
   std::vector<ScriptItem> items;
+  code = 2;
   if (!ReadKeys(o, items, error)) return nullptr;
   if (!o.headless) {
-    error = "the terminal back end is not available yet; use --headless";
-    return nullptr;
+    TerminalOptions t;
+    t.fixedToday = o.today;
+    auto term = TerminalBackend::Open(t, &error);
+    code = 1;
+    return term;
   }
   std::ostream* out = &std::cout;
   if (!o.screenOut.empty()) {
@@ -336,11 +344,14 @@ int ProgramMain(int argc, char** argv) {
   }
   gOptions = ext.options;
 
+  if (gOptions.keyEcho) return RunTerminalKeyEcho();
+
   std::string error;
-  std::unique_ptr<ConsoleBackend> backend = MakeBackend(gOptions, error);
+  int code = 0;
+  std::unique_ptr<ConsoleBackend> backend = MakeBackend(gOptions, error, code);
   if (!backend) {
     std::cerr << "qu2: " << error << '\n';
-    return 2;
+    return code;
   }
   InstallConsole(std::make_unique<Console>(std::move(backend)));
   SetFatalFinish(EndConsole);
