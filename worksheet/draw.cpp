@@ -114,8 +114,14 @@ void BlankCellOnScreen(int block, int windowLine, int field) {
   if (!Drawable(block, windowLine, field)) return;
   const FieldDef& fd = Field(field);
   int row = Block(block).topRow + windowLine;
-  if (fd.width() >= 3 && Con().At(row, fd.startCol + 2).ch == 'X') return;
+  if (ShowsNoEntryMark(row, field)) return;
   Con().FastWrite(row, fd.startCol, std::string(fd.width(), ' '), ScreenAttribute());
+}
+
+bool ShowsNoEntryMark(int row, int field) {
+  const FieldDef& fd = Field(field);
+  if (!HasConsole() || fd.startCol < 1 || fd.width() < 5) return false;
+  return Con().ReadText(row, fd.startCol + 3, 2) == "XX";
 }
 
 void DrawSiblingViews(int line, int field) {

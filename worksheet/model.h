@@ -216,6 +216,9 @@ void DrawBlock(int block);
 // Fills the field's columns on window line w with blanks in the screen
 // attribute, except a cell showing the no-entry mark "XX".
 void BlankCellOnScreen(int block, int windowLine, int field);
+// True when the cell on that screen row shows the mark "   XX   " of a cell
+// that takes no entry.
+bool ShowsNoEntryMark(int row, int field);
 // Redraws every view of the rate slot that field belongs to on line n.
 void DrawSiblingViews(int line, int field);
 
