@@ -42,6 +42,9 @@ function(qu_tests sub lib)
     QU_BUILD_DIR="${CMAKE_BINARY_DIR}"
     QU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QU_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
-  add_dependencies(test_${sub} qu2 quietlpt)
+  # Only the suites that run the programs wait for them.
+  if(sub MATCHES "^(screens|shell|quietlpt|console)$")
+    add_dependencies(test_${sub} qu2 quietlpt)
+  endif()
   gtest_discover_tests(test_${sub} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
