@@ -350,6 +350,17 @@ TEST_F(ConsoleTest, PushKeyGoesToTheFront) {
   EXPECT_EQ(con_->ReadKey(), (Key{'b', 48}));
 }
 
+TEST(ConsolePaste, PastedTextArrivesAsTypedKeys) {
+  ScriptItem paste;
+  paste.event.kind = InputEvent::Kind::Paste;
+  paste.event.text = "7.5%\x82";
+  std::ostringstream out;
+  Console con(std::make_unique<HeadlessBackend>(std::vector<ScriptItem>{paste}, out));
+  const Key want[] = {{'7', 8}, {'.', 52}, {'5', 6}, {'%', 6}, {0x82, 0}};
+  for (const Key& k : want) EXPECT_EQ(con.ReadKey(), k);
+  EXPECT_THROW(con.ReadKey(), ConsoleInputExhausted);
+}
+
 TEST_F(ConsoleTest, KeyPressedSeesKeysNotButtons) {
   Start("<Click:1,1>");
   EXPECT_FALSE(con_->KeyPressed());
