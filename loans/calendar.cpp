@@ -1,5 +1,6 @@
 #include "loans/calendar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "loans/rateconv.h"
@@ -82,10 +83,15 @@ Date AddYears(Date d, long double years) {
     long days = RoundToLong((f - months / 12.0L) * 360.0L);
     long y = d.year + whole;
     long m = d.month + months;
-    long day = d.day + days;
-    if (day > 30) {
-      day -= 30;
-      ++m;
+    long day = d.day;
+    // Only added days carry into the next month: a 31st moved by whole
+    // months or years stays at the month's end instead of becoming the 1st.
+    if (days > 0) {
+      day = std::min(day, 30L) + days;
+      if (day > 30) {
+        day -= 30;
+        ++m;
+      }
     }
     while (m > 12) {
       m -= 12;
