@@ -106,6 +106,23 @@ TEST_F(HeadlessRun, EveryDumpIs25LinesOf80Characters) {
   }
 }
 
+TEST_F(HeadlessRun, DumpsInTheScriptComeBeforeTheFinalOne) {
+  struct Case {
+    const char* keys;
+    size_t dumps;
+  } cases[] = {
+      {"", 1},
+      {"<dump>", 2},
+      {"<dump>a<dump>", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunResult r = Qu2({"--headless", "--keys", c.keys});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 25 * c.dumps);
+  }
+}
+
 TEST_F(HeadlessRun, ScreenOutReplacesStandardOutput) {
   std::string file = root_ + "screen.txt";
   RunResult r = Qu2({"--headless", "--screen-out", file});
@@ -211,7 +228,9 @@ TEST_F(HeadlessRun, WithoutSupportFilesTheProgramNeedsItsOwnFileInTheCurrentDire
   fs::create_directories(root_ + "cwd");
   fs::copy_file(QU2_BIN, root_ + "bin/qu2");
 
-  RunResult refused = Exec(root_ + "bin/qu2", {"--headless"}, root_ + "cwd");
+  // The program ends by itself before any key is read: the dumps the keys
+  // asked for never come, only the final one.
+  RunResult refused = Exec(root_ + "bin/qu2", {"--headless", "--keys", "<dump>abc<dump>"}, root_ + "cwd");
   EXPECT_EQ(refused.code, 0) << refused.err;
   auto lines = Lines(refused.out);
   ASSERT_EQ(lines.size(), 25u);
