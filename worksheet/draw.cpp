@@ -139,6 +139,33 @@ void DrawSiblingViews(int line, int field) {
   }
 }
 
+void DrawScreenBlocks(int kind) {
+  auto [first, last] = ScreenBlocks(kind);
+  for (int b = first; b <= last; ++b) DrawBlock(b);
+}
+
+int FieldAt(int kind, int row, int col) {
+  auto [first, last] = ScreenBlocks(kind);
+  for (int b = first; b <= last; ++b) {
+    const BlockDef& blk = Block(b);
+    if (blk.firstField == 0 || row <= blk.topRow || row > blk.bottomRow) continue;
+    for (int f = blk.firstField; f <= blk.lastField; ++f) {
+      const FieldDef& fd = Field(f);
+      if (fd.startCol >= 1 && col >= fd.startCol && col <= fd.endCol) return f;
+    }
+  }
+  return 0;
+}
+
+ScrollBar* ScrollBarAt(int kind, int row, int col) {
+  auto [first, last] = ScreenBlocks(kind);
+  for (int b = first; b <= last; ++b) {
+    BlockDef& blk = Block(b);
+    if (blk.hasScrollBar && blk.bar.Contains(row, col)) return &blk.bar;
+  }
+  return nullptr;
+}
+
 void UpdateScrollBar(int block) {
   BlockDef& blk = Block(block);
   if (blk.hasScrollBar) blk.bar.Update();

@@ -228,6 +228,15 @@ void DrawSiblingViews(int line, int field);
 double PercentViewValue(int line, int field);
 double StoredFromPercentView(int line, int field, double fraction, uint8_t& form);
 
+// Draws every block of a screen (the lines in their windows and the bars).
+void DrawScreenBlocks(int kind);
+// The field of a screen's blocks under (row, col), on a row of a block's
+// window; 0 when there is none.
+int FieldAt(int kind, int row, int col);
+// The shown scroll bar of a screen's blocks that (row, col) lies on, or
+// nullptr.
+ScrollBar* ScrollBarAt(int kind, int row, int col);
+
 // --- reading cells back from the screen ------------------------------------
 
 std::string ReadCellText(int row, int field);

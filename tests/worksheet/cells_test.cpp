@@ -419,3 +419,41 @@ TEST_F(CellsTest, ClearComputedResultsOfTheLinesInView) {
 
 }  // namespace
 }  // namespace qu
+
+namespace qu {
+namespace {
+
+class PositionTest : public testing_model::ModelTest {};
+
+TEST_F(PositionTest, FieldUnderThePointer) {
+  struct Row {
+    int kind, row, col, field;
+  };
+  const std::vector<Row> rows = {
+      {kPresentValueScreen, 6, 2, 1},    {kPresentValueScreen, 15, 31, 3},
+      {kPresentValueScreen, 6, 32, 0},   {kPresentValueScreen, 5, 2, 0},   // heading row
+      {kPresentValueScreen, 16, 2, 0},   {kPresentValueScreen, 10, 64, 8},
+      {kPresentValueScreen, 20, 40, 13}, {kPresentValueScreen, 21, 60, 0},  // block 4 is off
+      {kMortgageScreen, 23, 79, 30},     {kMortgageScreen, 24, 79, 0},
+      {kAmortizationScreen, 6, 80, 59},  {kAmortizationScreen, 13, 10, 0},  // block 11 is off
+      {kArbitraryLoanScreen, 6, 62, 109}, {kArbitraryLoanScreen, 23, 67, 117},
+      {kInvestmentScreen, 23, 70, 103},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FieldAt(r.kind, r.row, r.col), r.field) << r.row << "," << r.col;
+  fourthBlockOption = true;
+  EXPECT_EQ(FieldAt(kPresentValueScreen, 21, 60), 16);
+  extendedOptions = true;
+  EXPECT_EQ(FieldAt(kAmortizationScreen, 13, 10), 69);
+}
+
+TEST_F(PositionTest, ScrollBarUnderThePointer) {
+  ASSERT_TRUE(EnsureLines(2, 12));
+  DrawScreenBlocks(kPresentValueScreen);
+  EXPECT_EQ(ScrollBarAt(kPresentValueScreen, 8, 80), &Block(2).bar);
+  EXPECT_EQ(ScrollBarAt(kPresentValueScreen, 8, 32), nullptr);  // block 1's bar is hidden
+  EXPECT_EQ(ScrollBarAt(kMortgageScreen, 8, 80), nullptr);
+  EXPECT_EQ(ScrollBarAt(kPresentValueScreen, 17, 80), nullptr);
+}
+
+}  // namespace
+}  // namespace qu
