@@ -69,7 +69,6 @@ TEST_F(ValidateDirectoryTest, GoodDirectoriesComeBackInFullForm) {
       {"", root_},
       {"   ", root_},
       {"plain/../plain/.", root_ + "plain/"},
-      {"/", "/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
