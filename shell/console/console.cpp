@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "shell/console/headless.h"
@@ -319,6 +318,14 @@ bool Console::MousePresent() { return backend_->MousePresent(); }
 void Console::MoveMouse(int row, int col) {
   mouseRow_ = row;
   mouseCol_ = col;
+  ClampMouse();
+}
+
+void Console::ConfineMouse(const Rect& r) {
+  Rect w{std::clamp(r.left, 1, kCols), std::clamp(r.top, 1, kRows), std::clamp(r.right, 1, kCols),
+         std::clamp(r.bottom, 1, kRows)};
+  if (w.left > w.right || w.top > w.bottom) return;
+  mouseWindow_ = w;
   ClampMouse();
 }
 

@@ -179,7 +179,8 @@ class Console {
   void MoveMouse(int row, int col);
   bool LeftButtonDown() const { return leftDown_; }
   bool RightButtonDown() const { return rightDown_; }
-  void ConfineMouse(const Rect& r) { mouseWindow_ = r; }
+  // Keeps the pointer inside r (clipped to the screen); an empty r is refused.
+  void ConfineMouse(const Rect& r);
   Rect MouseWindow() const { return mouseWindow_; }
   // A key, or kMouseLeftCode / kMouseRightCode when a button is pressed.
   Key ReadKeyOrButton();

@@ -293,6 +293,11 @@ TEST_F(ConsoleTest, ThePointerStaysInItsWindow) {
   con_->MoveMouse(12, 20);
   EXPECT_EQ(con_->MouseRow(), 12);
   EXPECT_EQ(con_->MouseCol(), 20);
+  con_->ConfineMouse({1, 1, 15, 10});  // a smaller window pulls the pointer in
+  EXPECT_EQ(con_->MouseRow(), 10);
+  EXPECT_EQ(con_->MouseCol(), 15);
+  con_->ConfineMouse({20, 1, 10, 10});  // empty: refused
+  EXPECT_EQ(con_->MouseWindow(), (Rect{1, 1, 15, 10}));
 }
 
 TEST_F(ConsoleTest, MouseStateRoundTrips) {
