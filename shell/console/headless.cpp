@@ -98,8 +98,11 @@ bool HeadlessBackend::WaitEvent(InputEvent& ev, int timeoutMs) {
     }
     // A Wait is at the head: time passes up to its end or the timeout.
     int64_t left = *waitEndsAt_ - nowMs_;
-    if (timeoutMs == 0) return false;
-    if (timeoutMs > 0 && timeoutMs < left) {
+    if (timeoutMs == 0) {
+      // A program spinning on polls would never see the time pass.
+      if (++emptyPolls_ < kEmptyPollLimit) return false;
+      emptyPolls_ = 0;
+    } else if (timeoutMs > 0 && timeoutMs < left) {
       nowMs_ += timeoutMs;
       return false;
     }

@@ -142,6 +142,17 @@ TEST(Headless, SleepingUsesUpAWait) {
   EXPECT_EQ(be.NowMs(), 120);
 }
 
+TEST(Headless, SpinningOnPollsStillGetsPastAWait) {
+  std::ostringstream out;
+  HeadlessBackend be(Script("<Wait:100>x"), out);
+  InputEvent ev;
+  bool got = false;
+  for (long i = 0; i < 10000000 && !got; ++i) got = be.WaitEvent(ev, 0);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(ev.key, (Key{'x', 45}));
+  EXPECT_EQ(be.NowMs(), 100);
+}
+
 TEST(Headless, ABlockingWaitRunsThroughSuccessiveWaits) {
   std::ostringstream out;
   HeadlessBackend be(Script("<Wait:100><Wait:250>y"), out);
