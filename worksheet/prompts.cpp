@@ -1,0 +1,291 @@
+#include "worksheet/prompts.h"
+
+#include <cmath>
+#include <string>
+
+#include "shell/console/keys.h"
+#include "worksheet/lineeditor.h"
+#include "worksheet/numbers.h"
+#include "worksheet/palette.h"
+#include "worksheet/windows.h"
+
+namespace qu {
+namespace {
+
+constexpr Key kEscKey{27, 1};
+
+uint8_t Upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
+
+bool IsLeftButton(Key k) { return k.code() == kMouseLeftCode; }
+bool IsRightButton(Key k) { return k.code() == kMouseRightCode; }
+
+bool LabelChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == 249 || c == 255;
+}
+
+// Line 25 with the cursor, its shape, the attribute and the pointer's
+// visibility, as they were before something was written over it.
+struct LineGuard {
+  Cell line[kCols];
+  int row, col;
+  CursorShape shape;
+  uint8_t attr;
+  bool pointer;
+  LineGuard() {
+    Console& con = Con();
+    con.ReadCells(kRows, 1, kCols, line);
+    row = con.CursorRow();
+    col = con.CursorCol();
+    shape = con.GetCursorShape();
+    attr = con.TextAttr();
+    pointer = con.MouseShown();
+  }
+  void Restore() {
+    Console& con = Con();
+    con.WriteCells(kRows, 1, kCols, line);
+    ActivateWindow();
+    con.SetTextAttr(attr);
+    con.SetCursor(row, col);
+    con.SetCursorShape(shape);
+    if (pointer)
+      con.ShowMouse();
+    else
+      con.HideMouse();
+  }
+};
+
+// One key for a prompt, with the pointer shown while waiting when the mouse
+// takes part.
+Key ReadPromptKey(bool withMouse) {
+  Console& con = Con();
+  if (!withMouse) return con.ReadKey();
+  bool shown = con.MouseShown();
+  con.ShowMouse();
+  Key k = con.ReadKeyOrButton();
+  if (!shown) con.HideMouse();
+  return k;
+}
+
+}  // namespace
+
+Key MessageBox(std::string_view text) {
+  Console& con = Con();
+  con.FlushKeys();
+  LineGuard saved;
+  con.SetCursorShape(CursorShape::Hidden);
+  std::string s = " " + std::string(text);
+  if (s.size() > size_t(kCols)) s.resize(kCols);
+  Rect line{1, kRows, kCols, kRows};
+  con.SetWindow(line);
+  con.ConfineMouse(line);
+  con.SetTextAttr(Attr(PaletteUse::kMessage));
+  // A full line is written short of its last cell so the window does not scroll.
+  con.Write(std::string_view(s).substr(0, kCols - 1));
+  con.ClearToEol();
+  if (s.size() == size_t(kCols)) con.FastWrite(kRows, kCols, s.substr(kCols - 1), Attr(PaletteUse::kMessage));
+
+  Key k;
+  if (con.MousePresent()) {
+    con.MoveMouse(kRows, std::min(int(s.size()) + 1, kCols));
+    con.ShowMouse();
+    k = con.ReadKeyOrButton();
+    con.HideMouse();
+    if (IsLeftButton(k)) {
+      if (auto label = KeyFromLabel(con.MouseRow(), con.MouseCol())) k = *label;
+    } else if (IsRightButton(k)) {
+      k = kEscKey;
+    } else {
+      k.ch = Upper(k.ch);
+    }
+  } else {
+    k = con.ReadKey();
+    k.ch = Upper(k.ch);
+  }
+  saved.Restore();
+  return k;
+}
+
+bool AskYesNoBox(std::string_view text, Key* key) {
+  for (;;) {
+    Key k = MessageBox(text);
+    if (k.ch == 'Y' || k.ch == 'N' || k.ch == 27) {
+      if (key) *key = k;
+      return k.ch == 'Y';
+    }
+  }
+}
+
+std::optional<Key> KeyFromLabel(int row, int col) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols) return std::nullopt;
+  const Console& con = Con();
+  auto at = [&](int c) { return con.Screen().cells[row - 1][c - 1].ch; };
+  int first = col, last = col - 1;
+  while (last + 1 <= kCols && LabelChar(at(last + 1))) ++last;
+  while (first - 1 >= 1 && LabelChar(at(first - 1))) --first;
+  std::string word;
+  for (int c = first; c <= last; ++c) {
+    uint8_t ch = at(c);
+    if (ch == 249) break;
+    word += char(Upper(ch));
+  }
+  if (word.find("F10") != std::string::npos) return Key{0, 68};
+  if (word.size() == 2 && word[0] == 'F' && word[1] >= '1' && word[1] <= '9')
+    return Key{0, uint8_t(58 + (word[1] - '0'))};
+  if (word.rfind("CTRL-", 0) == 0) {
+    if (word.size() > 5 && word[5] >= 'A' && word[5] <= 'Z') return Key{uint8_t(word[5] - 64), ScanOfLetter(word[5])};
+    return std::nullopt;
+  }
+  if (word.rfind("ESC", 0) == 0) return kEscKey;
+  if (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z') return Key{uint8_t(word[0]), ScanOfLetter(word[0])};
+  return std::nullopt;
+}
+
+char ReadYesNoEsc(bool defaultYes, bool mouseAllowed) {
+  Console& con = Con();
+  SetEntryCursor();
+  con.FlushKeys();
+  const bool withMouse = mouseAllowed && con.MousePresent();
+  for (;;) {
+    Key k = ReadPromptKey(withMouse);
+    uint8_t c;
+    if (IsRightButton(k)) {
+      c = 27;
+    } else if (IsLeftButton(k)) {
+      const Cell& under = con.Screen().cells[con.MouseRow() - 1][con.MouseCol() - 1];
+      c = Upper(under.ch);
+      if (c != 'Y' && c != 'N') c = 13;
+    } else {
+      c = Upper(k.ch);
+    }
+    if (c == 13) c = defaultYes ? 'Y' : 'N';
+    if (c == 27) return 27;
+    if (c == 'Y' || c == 'N') {
+      con.Write(std::string(1, char(c)));
+      return char(c);
+    }
+  }
+}
+
+bool ReadYesNo(bool defaultYes) { return ReadYesNoEsc(defaultYes, true) == 'Y'; }
+
+void NoticeWithNumber(std::string_view text, long number) {
+  Console& con = Con();
+  Cell line[kCols];
+  con.ReadCells(kRows, 1, kCols, line);
+  std::string s(text.substr(0, kCols - 1));
+  s += std::to_string(number);
+  con.FastWrite(kRows, 1, s, Attr(PaletteUse::kMessage));
+  con.FlushKeys();
+  con.ReadKey();
+  con.WriteCells(kRows, 1, kCols, line);
+}
+
+Key ReadKeyOrMove() {
+  Console& con = Con();
+  if (!con.MousePresent()) return con.ReadKey();
+  const int row = con.CursorRow(), col = con.CursorCol();
+  con.MoveMouse(row, col);
+  // The pointer may be confined away from the cursor; a move is judged from
+  // where it really stands.
+  const int homeRow = con.MouseRow(), homeCol = con.MouseCol();
+  for (;;) {
+    if (con.KeyOrButtonPressed()) break;
+    if (con.MouseRow() != homeRow || con.MouseCol() != homeCol) {
+      Key arrow = con.MouseRow() > homeRow   ? Key{0, 80}
+                  : con.MouseRow() < homeRow ? Key{0, 72}
+                  : con.MouseCol() > homeCol ? Key{0, 77}
+                                             : Key{0, 75};
+      con.Delay(80);
+      return arrow;
+    }
+    con.PumpEvent(-1);
+  }
+  Key k = con.ReadKeyOrButton();
+  if (IsLeftButton(k)) return Key{13, 0};
+  if (IsRightButton(k)) return Key{27, 0};
+  return k;
+}
+
+namespace {
+
+// The runs of number characters in a line, in order.
+std::vector<std::string> NumberRuns(const std::string& line, std::string_view runChars) {
+  std::vector<std::string> runs;
+  std::string cur;
+  for (char c : line) {
+    if (runChars.find(c) != std::string_view::npos) {
+      cur += c;
+    } else if (!cur.empty()) {
+      runs.push_back(cur);
+      cur.clear();
+    }
+  }
+  if (!cur.empty()) runs.push_back(cur);
+  return runs;
+}
+
+// Reads the line; 0 and the runs when Enter ended it, else the count to return.
+int ReadNumberLine(std::string_view lineChars, std::string_view runChars, int escCount,
+                   std::vector<std::string>& runs) {
+  std::string text;
+  Key end = EditLine(text, kCols, CharsOf(lineChars), true);
+  if (EditEndedWithEsc(text, end)) return escCount;
+  if (end.ch != 13) return kLeftLineCount;
+  runs = NumberRuns(text, runChars);
+  return 0;
+}
+
+}  // namespace
+
+int ReadIntegers(int wanted, std::vector<long>& numbers) {
+  std::vector<std::string> runs;
+  if (int left = ReadNumberLine(" ,-;0123456789", "-0123456789", kIntegersEscCount, runs)) return left;
+  numbers.clear();
+  for (const std::string& r : runs)
+    if (int(numbers.size()) < wanted) numbers.push_back(std::lround(NumberOrBlank(r)));
+  return int(runs.size());
+}
+
+int ReadReals(int wanted, std::vector<double>& numbers) {
+  std::vector<std::string> runs;
+  if (int left = ReadNumberLine(" ,-;0123456789.Ee", "-0123456789.Ee", kRealsEscCount, runs)) return left;
+  numbers.clear();
+  for (const std::string& r : runs)
+    if (int(numbers.size()) < wanted) numbers.push_back(NumberOrBlank(r));
+  return int(runs.size());
+}
+
+// --- the message interface over the console ----------------------------------
+
+Key ConsoleMessages::MessageBox(std::string_view text) {
+  ClearNotice();
+  return qu::MessageBox(text);
+}
+
+bool ConsoleMessages::AskYesNoBox(std::string_view text, Key* key) {
+  ClearNotice();
+  return qu::AskYesNoBox(text, key);
+}
+
+void ConsoleMessages::NoticeWithNumber(std::string_view text, long number) {
+  ClearNotice();
+  qu::NoticeWithNumber(text, number);
+}
+
+void ConsoleMessages::ShowNotice(std::string_view text) {
+  Console& con = Con();
+  if (!noticeShown_) con.ReadCells(kRows, 1, kCols, savedLine_);
+  noticeShown_ = true;
+  std::string s = " " + std::string(text);
+  s.resize(kCols, ' ');
+  con.FastWrite(kRows, 1, s, Attr(PaletteUse::kMessage));
+}
+
+void ConsoleMessages::ClearNotice() {
+  if (!noticeShown_) return;
+  Con().WriteCells(kRows, 1, kCols, savedLine_);
+  noticeShown_ = false;
+}
+
+}  // namespace qu
