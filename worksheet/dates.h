@@ -71,7 +71,7 @@ std::string DateText(Date d);
 bool ParseDate(std::string_view text, Date& d);
 
 bool IsValidDate(Date d);
-// February has 29 days when the year byte is divisible by 4 (1900 too);
+// February has 29 days in leap years (so not in 1900);
 // a month outside 1..12 counts as 30.
 int DaysInMonth(Date d);
 Date ClampDay(Date d);
