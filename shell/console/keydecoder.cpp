@@ -269,6 +269,18 @@ void KeyDecoder::Process(int64_t nowMs, bool timedOut) {
       pos += s.size() - keep;
       break;
     }
+    if (skipCsi_) {
+      uint8_t c = static_cast<uint8_t>(s[0]);
+      if (c >= 0x20 && c <= 0x3F) {
+        ++pos;
+        continue;
+      }
+      skipCsi_ = false;
+      if (c >= 0x40 && c <= 0x7E) {
+        ++pos;
+        continue;
+      }
+    }
     size_t used = 0;
     if (MatchTable(s, used)) {
       pos += used;
@@ -408,17 +420,19 @@ KeyDecoder::Step KeyDecoder::ParseCsi(std::string_view s, size_t start, uint8_t 
   while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
   if (i >= s.size()) {
     if (i - start <= kMaxCsi && !timedOut) return Step::NeedMore;
+    // Garbage: skip the rest of it as it comes, up to its final byte.
+    skipCsi_ = i - start > kMaxCsi;
     used = s.size();
     return Step::Done;
   }
   uint8_t f = static_cast<uint8_t>(s[i]);
-  if (f < 0x40 || f > 0x7E || i - start > kMaxCsi) {
+  if (f < 0x40 || f > 0x7E) {
     // Broken off: drop what came so far and read the byte afresh.
     used = i;
     return Step::Done;
   }
   used = i + 1;
-  if (paramEnd == i) DispatchCsi(s.substr(p, paramEnd - p), static_cast<char>(f), extraMods);
+  if (paramEnd == i && i - start <= kMaxCsi) DispatchCsi(s.substr(p, paramEnd - p), static_cast<char>(f), extraMods);
   return Step::Done;
 }
 

@@ -84,6 +84,7 @@ class KeyDecoder {
   int64_t lastFeed_ = 0;
   std::deque<InputEvent> events_;
 
+  bool skipCsi_ = false;  // inside an overlong sequence
   bool inPaste_ = false;
   std::string paste_;  // raw UTF-8 of the paste so far
 
