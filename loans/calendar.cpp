@@ -129,19 +129,43 @@ bool IsMonthEnd(Date d, int freq) {
   return d.day == DaysInMonth(d);
 }
 
+namespace {
+
+constexpr int kTruePresentValueRate = 11;
+constexpr int kTrueChronologicalRate = 44;
+constexpr int kChronologicalPerYear = 49;
+
+// The convention a line's loan view uses under a ratePeriods code: on the
+// Chronological screen a line's own Per Yr wins unless quoting is daily or
+// Canadian, as the cells show it.
+int LineViewCode(int line, int field, int ratePeriods) {
+  if (field == kTrueChronologicalRate && ratePeriods < kDailyCode) {
+    CellValue per = GetCell(line, kChronologicalPerYear);
+    if (per.status != kBlankStatus && per.value > 0) return static_cast<int>(per.value);
+  }
+  return ratePeriods;
+}
+
+}  // namespace
+
 void ReexpressRates(int oldCode, int newCode) {
   if (oldCode == newCode) return;
   // The first view of each shared rate slot holds the true rate; its state
   // says which view the user typed.
-  for (int field : {11, 44}) {
+  for (int field : {kTruePresentValueRate, kTrueChronologicalRate}) {
     int block = Field(field).block;
     if (block <= 0) continue;
     int count = Block(block).lineCount();
     for (int line = 1; line <= count; ++line) {
       CellValue c = GetCell(line, field);
       if (c.status != kLoanRateView || !IsKnownValue(c.value)) continue;
-      long double v = ToContinuousRate(ToNominalRate(c.value, oldCode), newCode);
+      // A line whose own frequency stays in force keeps its rate as it is.
+      int from = LineViewCode(line, field, oldCode);
+      int to = LineViewCode(line, field, newCode);
+      if (from == to) continue;
+      long double v = ToContinuousRate(ToNominalRate(c.value, from), to);
       SetCellNumber(line, field, c.status, static_cast<double>(v));
+      SetRateForm(line, field, static_cast<uint8_t>(to));
     }
   }
 }

@@ -335,6 +335,8 @@ TEST_F(ConventionChangeTest, TypedLoanRatesKeepTheirNumber) {
     int block = Field(field).block;
     ASSERT_GT(block, 0) << field;
     ASSERT_TRUE(EnsureLines(block, 3));
+    // Without a Per Yr of its own a Chronological line follows ratePeriods.
+    if (field == 44) BlankSlot(1, 49);
     long double typed = 0.09L;
     long double delta = TrueRateFromView(typed, kLoanRateView, 12);
     SetCellNumber(1, field, kLoanRateView, static_cast<double>(delta));
@@ -350,6 +352,35 @@ TEST_F(ConventionChangeTest, TypedLoanRatesKeepTheirNumber) {
     EXPECT_NEAR(c1.value, 4 * std::log1p(0.09 / 4), 1e-15) << field;
     EXPECT_EQ(GetCell(2, field).value, 0.05) << "a typed true rate stays";
     EXPECT_EQ(GetCell(3, field).value, 0.06) << "a typed effective rate stays";
+  }
+}
+
+TEST_F(ConventionChangeTest, TypedRatesReadTheSameInTheCellsAfterAChange) {
+  // What the cells show (the worksheet's own views) is the reference.
+  struct Step {
+    int from, to;
+  };
+  const Step steps[] = {{12, 2}, {2, 64}, {64, 130}, {130, 12}};
+  int pvBlock = Field(11).block, chrBlock = Field(44).block;
+  ASSERT_TRUE(EnsureLines(pvBlock, 1));
+  ASSERT_TRUE(EnsureLines(chrBlock, 2));
+  gSettings.ratePeriods = 12;
+  uint8_t form = 0;
+  SetCellNumber(1, 11, kLoanRateView, StoredFromPercentView(1, 12, 0.085, form));
+  SetCellNumber(1, 44, kLoanRateView, StoredFromPercentView(1, 45, 0.07, form));
+  // A Chronological line with its own Per Yr of 4.
+  SetCellNumber(2, 49, kEnteredStatus, 4);
+  SetCellNumber(2, 44, kLoanRateView, StoredFromPercentView(2, 45, 0.06, form));
+  for (const auto& s : steps) {
+    gSettings.ratePeriods = static_cast<uint8_t>(s.to);
+    double before = GetCell(2, 44).value;
+    ReexpressRates(s.from, s.to);
+    EXPECT_NEAR(PercentViewValue(1, 12), 0.085, 1e-12) << s.from << "->" << s.to;
+    EXPECT_NEAR(PercentViewValue(1, 45), 0.07, 1e-12) << s.from << "->" << s.to;
+    EXPECT_NEAR(PercentViewValue(2, 45), 0.06, 1e-12) << s.from << "->" << s.to;
+    if (s.from < kDailyCode && s.to < kDailyCode) {
+      EXPECT_EQ(GetCell(2, 44).value, before) << "the line's own Per Yr stays in force";
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Year fractions against QuantLib's day counters, an independent reference.
-// Needs the QuantLib library linked into test_loans and QU_WITH_QUANTLIB
-// defined; without them this file compiles to nothing.
-#if __has_include(<ql/quantlib.hpp>) && defined(QU_WITH_QUANTLIB)
+// The build defines QU_HAVE_QUANTLIB when it links the library; without it
+// this file compiles to nothing.
+#if __has_include(<ql/quantlib.hpp>) && defined(QU_HAVE_QUANTLIB)
 
 #include <gtest/gtest.h>
 #include <ql/time/daycounters/actual360.hpp>
