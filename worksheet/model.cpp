@@ -10,5 +10,6 @@ bool fourthBlockOption = false;
 bool extendedOptions = false;
 int currentBlock = 0;
 int currentField = 0;
+Clipboard clipboard;
 
 }  // namespace qu

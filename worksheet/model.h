@@ -153,6 +153,16 @@ extern bool extendedOptions;    // Amortization screen
 extern int currentBlock;
 extern int currentField;
 
+// The clipboard of M and R: a real, a day number when isDate; 0 is empty.
+struct Clipboard {
+  double value = 0;
+  bool isDate = false;
+};
+extern Clipboard clipboard;
+
+// The remembered SIMPLE/COMPOUND choice and compounding method that new
+// lines take are gSettings.defaultSimple and gSettings.defaultCompounding.
+
 // --- line records ----------------------------------------------------------
 
 // Line n (from 1) of a block, or nullptr when it does not exist.

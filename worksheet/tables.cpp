@@ -183,6 +183,7 @@ void InitWorksheet() {
   }
   ComputeOffsets();
   RebindBlocks();
+  clipboard = Clipboard{};
   currentBlock = 0;
   currentField = 0;
   screenStatus = 0;
