@@ -24,6 +24,7 @@
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/windows.h"
 
 namespace qu {
 
@@ -54,6 +55,7 @@ class ConsoleOutput : public StartupOutput {
 };
 
 ConsoleOutput gConsoleOutput;
+ConsoleMessages gConsoleMessages;
 StartupOutput* gOutput = &gConsoleOutput;
 
 int64_t MemInfoAvailable() {
@@ -302,6 +304,8 @@ void InitModules(const std::vector<std::string>& args) {
   SetUpDisplay(args);
   // The back end answers --today when it was given.
   InitToday(Con().Today());
+  InitWindows();
+  SetMessages(&gConsoleMessages);
   InitWorksheet();
   // Screen and tool modules register here, in their fixed order, as they
   // arrive: help viewer, amortization extra blocks, memory module, actuarial
@@ -327,6 +331,7 @@ void FailOnPurpose(TestFault f) {
 void EndConsole() {
   if (!HasConsole()) return;
   if (gOptions.headless) DumpFinalScreen();
+  SetMessages(nullptr);
   InstallConsole(nullptr);
   if (!gOptions.headless)
     for (const std::string& line : gConsoleOutput.kept) std::cout << line << '\n';

@@ -250,6 +250,20 @@ TEST_F(HeadlessRun, WithoutSupportFilesTheProgramNeedsItsOwnFileInTheCurrentDire
   EXPECT_EQ(Lines(accepted.out).size(), 25u);
 }
 
+TEST_F(HeadlessRun, AnInvalidNamedHomeIsReportedOnTheMessageLine) {
+  RunResult waiting = Qu2({"--headless", "=" + root_ + "nowhere"});
+  EXPECT_EQ(waiting.code, 0) << waiting.err;
+  auto lines = Lines(waiting.out);
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_NE(lines[24].find("Not a valid path: \"" + root_ + "nowhere/\" "), std::string::npos) << lines[24];
+
+  // A key answers it and start-up goes on with the program's own directory.
+  RunResult answered = Qu2({"--headless", "--keys", "x", "=" + root_ + "nowhere"});
+  EXPECT_EQ(answered.code, 0) << answered.err;
+  EXPECT_EQ(answered.out.find("Not a valid path"), std::string::npos);
+  EXPECT_EQ(answered.out.find("not found."), std::string::npos);
+}
+
 TEST_F(HeadlessRun, ANamedHomeWithHelpIsAccepted) {
   fs::create_directories(root_ + "bin");
   fs::create_directories(root_ + "Home Dir");
