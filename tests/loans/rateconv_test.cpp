@@ -81,6 +81,22 @@ TEST_F(RateTest, DaysPerYearAndReciprocalTrackTheBasis) {
   }
 }
 
+TEST_F(RateTest, InstalledServicesFollowSettingsChanges) {
+  ClearSettingsListeners();
+  InstallRateServices();
+  const std::pair<std::string_view, long double> cases[] = {
+      {"365", 365.25L}, {"360", 360.0L}, {"365/360", 360.0L}, {"EXACT 365 PERYR52", 365.25L}};
+  for (auto [words, days] : cases) {
+    SetComputationalKeywords(words);
+    EXPECT_EQ(DaysPerYear(), days) << words;
+  }
+  EXPECT_NEAR(static_cast<double>(PeriodsPerYear(52)), 365.25 / 7, 1e-15);
+  gSettings.basis = 1;
+  ApplySettings(false);
+  EXPECT_EQ(DaysPerYear(), 360.0L);
+  ClearSettingsListeners();
+}
+
 TEST_F(RateTest, DamagedCodesNeverDivideByZero) {
   for (int code : {0, 128, -3}) {
     long double m = PeriodsPerYear(code);
