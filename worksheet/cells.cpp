@@ -632,6 +632,12 @@ bool CommitCell() {
     if (!(screenStatus & kTextPendingBit)) return true;
     if (attr == kComputedAttribute) return true;
   }
+  const BlockDef& blk = Block(currentBlock);
+  if (row <= blk.topRow || row > blk.bottomRow) {
+    // The cursor is off the block's rows: there is no cell to store into.
+    screenStatus &= static_cast<uint8_t>(~kTextPendingBit);
+    return true;
+  }
   std::string text = ReadCellText(row, currentField);
   if (!StoreTypedText(CurrentLine(), currentField, text)) return false;
   screenStatus &= static_cast<uint8_t>(~kTextPendingBit);

@@ -76,7 +76,9 @@ TEST_F(CellsTest, NewLinesGetTheirDefaults) {
   };
   for (const DefaultRow& r : rows) {
     SCOPED_TRACE("field " + std::to_string(r.field));
-    if (Block(r.block).lineCount() == 0) ASSERT_TRUE(AddLine(r.block));
+    if (Block(r.block).lineCount() == 0) {
+      ASSERT_TRUE(AddLine(r.block));
+    }
     CellValue c = GetCell(1, r.field);
     EXPECT_EQ(c.status, r.status);
     EXPECT_EQ(c.value, r.value);
@@ -264,7 +266,9 @@ TEST_F(CellsTest, DrawnTextsAndAttributes) {
   };
   for (const DrawRow& r : rows) {
     SCOPED_TRACE("field " + std::to_string(r.field) + " value " + std::to_string(r.value));
-    if (Block(5).lineCount() == 0) ASSERT_TRUE(AddLine(5));
+    if (Block(5).lineCount() == 0) {
+      ASSERT_TRUE(AddLine(5));
+    }
     SetCellNumber(1, r.field, r.status, r.value);
     DrawCell(5, 1, r.field);
     EXPECT_EQ(CellOnScreen(r.field, 1), r.text);

@@ -264,9 +264,12 @@ TEST_F(CommitTest, ReadingNumbersForComputations) {
     EXPECT_EQ(given, r.given);
     EXPECT_DOUBLE_EQ(v, r.value);
     EXPECT_EQ(errorShown, r.error);
-    if (r.error) EXPECT_EQ(Con().CursorCol(), Field(r.field).startCol);
-    if (r.attr == 112 && !r.computedAsValue && r.text.find('?') == std::string::npos)
+    if (r.error) {
+      EXPECT_EQ(Con().CursorCol(), Field(r.field).startCol);
+    }
+    if (r.attr == 112 && !r.computedAsValue && r.text.find('?') == std::string::npos) {
       EXPECT_EQ(CellOnScreen(r.field, 1), std::string(Field(r.field).width(), ' '));
+    }
   }
 }
 
@@ -302,8 +305,12 @@ TEST_F(CommitTest, ReadingDatesForComputations) {
     Date d = ReadCellDate(row, 1, given);
     EXPECT_EQ(given, r.given);
     EXPECT_EQ(errorShown, r.error);
-    if (r.error) EXPECT_EQ(Con().CursorRow(), row);
-    if (!r.given) EXPECT_EQ(d.month, kBlankMonth);
+    if (r.error) {
+      EXPECT_EQ(Con().CursorRow(), row);
+    }
+    if (!r.given) {
+      EXPECT_EQ(d.month, kBlankMonth);
+    }
     Con().FastWrite(row, Field(1).startCol, r.text, r.attr);
     errorShown = false;
     EXPECT_EQ(ReadCellDayNumber(row, 1), r.dayNumber);
