@@ -1,0 +1,76 @@
+// A console over the headless back end for the window and prompt tests:
+// scripted input, the screen as last shown, and no mouse when asked.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "shell/console/console.h"
+#include "shell/console/headless.h"
+#include "shell/console/keyscript.h"
+#include "worksheet/windows.h"
+
+namespace qu::testing {
+
+class ScriptedBackend : public HeadlessBackend {
+ public:
+  ScriptedBackend(std::vector<ScriptItem> items, std::ostream& out, bool mouse)
+      : HeadlessBackend(std::move(items), out), mouse_(mouse) {}
+  bool MousePresent() override { return mouse_; }
+
+ private:
+  bool mouse_;
+};
+
+// Installs a console reading the script; InitWindows runs on it.
+class HeadlessConsole {
+ public:
+  explicit HeadlessConsole(const std::string& script, bool mouse = true) {
+    auto parsed = ParseKeyScript(script);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    auto be = std::make_unique<ScriptedBackend>(parsed.items, out_, mouse);
+    backend_ = be.get();
+    InstallConsole(std::make_unique<Console>(std::move(be)));
+    InitWindows();
+  }
+  ~HeadlessConsole() {
+    InitWindows();
+    InstallConsole(nullptr);
+  }
+  HeadlessConsole(const HeadlessConsole&) = delete;
+  HeadlessConsole& operator=(const HeadlessConsole&) = delete;
+
+  // The frame the back end was last shown (what the user saw while the
+  // program waited for input).
+  const Frame& Shown() const { return backend_->LastFrame(); }
+  bool ScriptDone() const { return backend_->Exhausted(); }
+
+ private:
+  std::ostringstream out_;
+  ScriptedBackend* backend_;
+};
+
+// Every cell gets a character and attribute from its position, so a lost or
+// moved cell shows.
+inline void FillPattern(int seed = 0) {
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c)
+      Con().At(r, c) = Cell{uint8_t(33 + (r * 7 + c * 3 + seed) % 90), uint8_t(1 + (r + c * 5 + seed) % 254)};
+}
+
+inline std::vector<Cell> Snapshot() {
+  std::vector<Cell> v;
+  Con().SaveScreen(v);
+  return v;
+}
+
+inline std::string RowText(const Frame& f, int row, int col = 1, int count = kCols) {
+  std::string s;
+  for (int c = col; c < col + count && c <= kCols; ++c) s += char(f.cells[row - 1][c - 1].ch);
+  return s;
+}
+
+}  // namespace qu::testing
