@@ -338,6 +338,8 @@ TEST_F(RateTest, RoundToCents) {
       {2.675, 2.67},   {-2.675, -2.67}, {1.0051, 1.01}, {-1.0051, -1.01}, {1.005, 1.00},
       {0.0, 0.0},      {12.3456, 12.35}, {0.004, 0.0},  {0.005001, 0.01}, {-0.0049, 0.0},
       {1234567.891, 1234567.89}, {99.999, 100.0},
+      // Between the rounding constant and a true half cent: still down.
+      {1.00500000005, 1.00},   {-1.00500000005, -1.00}, {1.0050000002, 1.01},
   };
   for (auto [in, out] : cases) {
     EXPECT_NEAR(static_cast<double>(RoundToCents(in)), out, 1e-12) << in;
