@@ -13,6 +13,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "settings/settings.h"
 #include "worksheet/messages.h"
 
 namespace qu {
@@ -127,7 +128,13 @@ HomeResult FindHomeDirectory(const std::string& named, const HomeSearch& search)
   } else {
     r.home = DirectoryOf(search.programFile);
     bool writable = search.isWritable ? search.isWritable(r.home) : Writable(r.home);
-    if (!writable) {
+    // A copy installed by root sits in a directory root may write to; it is
+    // still an installed copy when its support files are only in share/.
+    bool bare = !Exists(r.home + kSettingsFileName) && !Exists(r.home + "HELP.%") &&
+                !Exists(r.home + "EXAMPLES.%");
+    std::error_code ec;
+    bool installed = bare && fs::is_directory(InstalledSupportDirectory(search.programFile), ec);
+    if (!writable || installed) {
       std::string user = search.userHome.empty() ? PerUserHome() : search.userHome;
       if (!user.empty() && PrepareUserHome(user, InstalledSupportDirectory(search.programFile)))
         r.home = user;

@@ -21,7 +21,9 @@ struct HomeSearch {
   // Loads the settings from dir; true when the file was found and read.
   std::function<bool(const std::string& dir)> loadSettings;
   // Whether the program's own directory takes new files; an installed copy's
-  // does not. Empty: ask the file system.
+  // does not. Empty: ask the file system. A copy whose directory holds no
+  // support files while <bin>/../share/quantorix/ exists counts as installed
+  // too.
   std::function<bool(const std::string& dir)> isWritable;
   // The per-user home used instead of a read-only program directory; empty:
   // $XDG_DATA_HOME/quantorix/ (default ~/.local/share/quantorix/).

@@ -205,6 +205,36 @@ TEST_F(HomeSearchTest, AReadOnlyProgramDirectoryUsesAPerUserHomeSeededOnce) {
   EXPECT_FALSE(fs::exists(user + "MALE.ACT"));
 }
 
+TEST_F(HomeSearchTest, AWritableInstalledCopyIsKnownByItsShareDirectory) {
+  struct Case {
+    const char* name;
+    bool shareExists, helpBesideProgram;
+    bool userHome;
+  } cases[] = {
+      {"BareWithShare", true, false, true},
+      {"HelpBesideProgram", true, true, false},
+      {"NoShare", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string prog = Make(std::string(c.name) + "/bin");
+    if (c.shareExists) Touch(Make(std::string(c.name) + "/share/quantorix") + "HELP.%", "installed");
+    if (c.helpBesideProgram) Touch(prog + "HELP.%", "beside");
+    Touch(Make(std::string(c.name) + "/cwd") + kProgramFileName);
+    fs::current_path(root_ + c.name + "/cwd");
+    HomeSearch s = Search(prog);  // writable
+    s.userHome = root_ + c.name + "/user/quantorix/";
+    HomeResult r = FindHomeDirectory("", s);
+    EXPECT_TRUE(r.accepted);
+    if (c.userHome) {
+      EXPECT_EQ(r.home, s.userHome);
+      EXPECT_EQ(Read(s.userHome + "HELP.%"), "installed");
+    } else {
+      EXPECT_FALSE(fs::exists(s.userHome));
+    }
+  }
+}
+
 TEST_F(HomeSearchTest, ANamedDirectoryIsUsedEvenWhenTheProgramsIsReadOnly) {
   std::string prog = Make("inst/bin");
   std::string named = Make("mine");
