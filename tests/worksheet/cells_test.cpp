@@ -276,6 +276,21 @@ TEST_F(CellsTest, DrawnTextsAndAttributes) {
   }
 }
 
+TEST_F(CellsTest, CurrencyTooWideForItsCellShowsAsterisks) {
+  // Field 118 takes the columns the screen gives it; here five.
+  Field(118).startCol = 75;
+  Field(118).endCol = 79;
+  RebindBlocks();
+  ASSERT_TRUE(AddLine(24));
+  SetCellNumber(1, 118, kComputedStatus, -1e300);
+  DrawCell(24, 1, 118);
+  EXPECT_EQ(CellOnScreen(118, 1), "*****");
+  EXPECT_EQ(CellDisplayText(24, 1, 118), "*****");
+  SetCellNumber(1, 118, kComputedStatus, 12.5);
+  DrawCell(24, 1, 118);
+  EXPECT_EQ(CellOnScreen(118, 1), "12.50");
+}
+
 TEST_F(CellsTest, BlackAndWhiteAttributes) {
   Con().SetColorMode(false);
   ASSERT_TRUE(AddLine(5));
