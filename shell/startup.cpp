@@ -360,9 +360,9 @@ int ProgramMain(int argc, char** argv) {
   }
   InstallConsole(std::make_unique<Console>(std::move(backend)));
   SetFatalFinish(EndConsole);
-  InitModules(ext.rest);
 
   try {
+    InitModules(ext.rest);
     StartupCheck(ext.rest);
     FailOnPurpose(gOptions.fault);
     // Residency does not exist yet: the pop-up switch runs in the foreground.
