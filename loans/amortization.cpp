@@ -1,0 +1,705 @@
+#include "loans/amortization.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "loans/calendar.h"
+#include "loans/rateconv.h"
+#include "settings/settings.h"
+#include "worksheet/messages.h"
+#include "worksheet/model.h"
+
+namespace qu {
+
+namespace {
+
+constexpr char kLastPaymentNotFound[] =
+    "Internal error - last payment not found.  Please contact Dune & Fable.";
+constexpr char kNotConverged[] =
+    "Computation of payment amount or interest rate did not converge.";
+constexpr char kPaymentTooSmall[] =
+    "Payment amount is too small to compute number of periods.";
+constexpr char kBeforeLoanDate[] =
+    "It makes no sense to ask for the loan balance before the loan date.";
+
+bool Before(Date a, Date b) { return CompareDates(a, b) < 0; }
+bool After(Date a, Date b) { return CompareDates(a, b) > 0; }
+
+void Fail(const char* text) {
+  Msg().MessageBox(text);
+  calcAborted = true;
+}
+
+}  // namespace
+
+void SortAndMergeBalloons(std::vector<Balloon>& balloons) {
+  std::stable_sort(balloons.begin(), balloons.end(),
+                   [](const Balloon& a, const Balloon& b) { return Before(a.date, b.date); });
+  std::vector<Balloon> merged;
+  for (const Balloon& b : balloons) {
+    if (!merged.empty() && merged.back().date == b.date) {
+      merged.back().amount += b.amount;
+      merged.back().amountState = std::max(merged.back().amountState, b.amountState);
+    } else {
+      merged.push_back(b);
+    }
+  }
+  balloons = std::move(merged);
+}
+
+void SortRateChanges(std::vector<RateChange>& changes) {
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const RateChange& a, const RateChange& b) { return Before(a.date, b.date); });
+}
+
+struct Amortization::SeriesState {
+  Date nextDue;
+  Date last;
+  int code;
+  int anchor;
+  long double amount;
+};
+
+// Everything a run changes lives here, so a run works on copies and a
+// recomputation from a rate change can restart from the state it reached.
+struct Amortization::State {
+  PeriodRecord rec;
+  PeriodRecord prev;
+  long double payment = 0;  // regular payment in force
+  long double rate = 0;     // loan rate in force
+  long double daily = 0;    // continuous equivalent for the daily convention
+  size_t balloon = 0;
+  size_t rateChange = 0;
+  std::vector<SeriesState> series;
+  Date start{};
+  Date end{};
+  int anchor = 1;
+  long double pv = 0;
+  int periods = 0;
+  long double totalInterest = 0;
+  long double totalPrincipal = 0;
+  bool cancelled = false;
+};
+
+Amortization::Amortization(LoanLine& line, ExtendedOptions& ext)
+    : regularPayment(line.payment), loanRate(line.rate), line_(line), ext_(ext) {}
+
+long double Amortization::PeriodGrowth() const { return PeriodGrowth(loanRate); }
+
+long double Amortization::PeriodGrowth(long double rate) const {
+  if (line_.code == 52) return 1 + rate * 7 / DaysPerYear();
+  if (line_.code == 26) return 1 + rate * 14 / DaysPerYear();
+  return 1 + rate / PeriodsPerYear(line_.code);
+}
+
+bool Amortization::InAdvance() const {
+  // Extended options always compute interest in arrears.
+  return gSettings.interestInAdvance != 0 && !ext_.on;
+}
+
+bool Amortization::Prepaid() const { return gSettings.prepaidFirstInterest != 0; }
+
+bool Amortization::PrincipalDelayed() const {
+  return ext_.on && IsValidDate(ext_.interestOnlyUntil);
+}
+
+bool Amortization::Rounding() const { return line_.paymentState == kEnteredStatus; }
+
+long double Amortization::DailyDelta(long double rate) const {
+  return ToContinuousRate(rate, line_.code);
+}
+
+long double Amortization::FirstPeriodFraction() const {
+  if (Prepaid() || InAdvance() || PrincipalDelayed()) return 1;
+  return YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen) * line_.code;
+}
+
+long double Amortization::PrepaidInterest() const {
+  const long double amount = line_.amount;
+  if (InAdvance())
+    return amount * loanRate * YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen);
+  if (!Prepaid()) return 0;
+  Date s = StepPeriod(line_.firstDate, line_.code, line_.firstDate.day, true);
+  long double t = YearsBetween(s, line_.loanDate, kAmortizationScreen);
+  if (gSettings.ratePeriods == kDailyCode) return amount * (SafeExp(t * DailyDelta(loanRate)) - 1);
+  return amount * loanRate * t;
+}
+
+long double Amortization::PeriodLength(Date p, Date d) const {
+  if (gSettings.basis == 1 || !gSettings.exactMethod) {
+    const Date& earlier = p.day <= d.day ? p : d;
+    bool whole = p.day == d.day || IsMonthEnd(earlier, line_.code);
+    if (whole) {
+      long double t = (d.year - p.year) + (d.month - p.month) / 12.0L;
+      if (line_.code == 24) t += std::lround(2.0L * (d.day - p.day) / 30.0L) / 24.0L;
+      return t;
+    }
+  }
+  return YearsBetween(d, p, kAmortizationScreen);
+}
+
+long double Amortization::Interest(const State& s, Date from, Date to) const {
+  long double t = PeriodLength(from, to);
+  long double base = s.rec.balance - s.rec.shortfall;
+  long double i = gSettings.ratePeriods == kDailyCode ? (SafeExp(t * s.daily) - 1) * base
+                                                      : s.rate * t * base;
+  return Rounding() ? RoundToCents(i) : i;
+}
+
+Date Amortization::EndDate() const {
+  if (line_.countFixed && IsValidDate(line_.lastDate)) return line_.lastDate;
+  int year = std::min(CenturyPivot() + 99, 255);
+  return Date{31, 12, static_cast<uint8_t>(year)};
+}
+
+bool Amortization::NeedsRun() const {
+  return ext_.on || (gSettings.exactMethod && gSettings.basis != 1);
+}
+
+bool Amortization::UsesStandardTable() const {
+  return !ext_.on && gSettings.basis == 1 && (!gSettings.exactMethod || gSettings.ruleOf78);
+}
+
+// --- one period ---------------------------------------------------------------
+
+void Amortization::PeriodStep(State& s) const {
+  PeriodRecord& r = s.rec;
+  const int code = line_.code;
+  r.nextDate = StepPeriod(r.currentDate, code, s.anchor, false);
+  const Date next = r.nextDate;
+  const bool skipped = ext_.on && InMonthSet(ext_.skipMonths, next.month);
+  const long double regular = skipped ? 0 : s.payment;
+
+  // The earliest pending extra event.
+  bool haveEvent = false, seriesInEvent = false, balloonInEvent = false;
+  Date event{};
+  long double eventAmount = 0;
+  for (const SeriesState& x : s.series) {
+    if (!IsValidDate(x.nextDue)) continue;
+    if (!haveEvent || Before(x.nextDue, event)) {
+      haveEvent = true;
+      event = x.nextDue;
+      eventAmount = x.amount;
+    } else if (x.nextDue == event) {
+      eventAmount += x.amount;
+    }
+  }
+  seriesInEvent = haveEvent;
+  if (s.balloon < ext_.balloons.size()) {
+    const Balloon& b = ext_.balloons[s.balloon];
+    if (!haveEvent || Before(b.date, event)) {
+      haveEvent = true;
+      seriesInEvent = false;
+      balloonInEvent = true;
+      event = b.date;
+      eventAmount = b.amount;
+    } else if (b.date == event) {
+      balloonInEvent = true;
+      eventAmount = gSettings.balloonPlusRegular ? eventAmount + b.amount : b.amount;
+    }
+  }
+
+  const bool pastLast = After(next, line_.lastDate);
+  const bool eventFirst = haveEvent && (Before(event, next) || pastLast);
+  const bool sameDate = haveEvent && !eventFirst && event == next;
+  Date date = next;
+  long double payment = regular;
+  if (eventFirst) {
+    date = event;
+    payment = eventAmount;
+  } else if (sameDate) {
+    payment = gSettings.balloonPlusRegular ? eventAmount + regular : eventAmount;
+  }
+  if (eventFirst || sameDate) {
+    if (seriesInEvent) {
+      for (SeriesState& x : s.series) {
+        if (!IsValidDate(x.nextDue) || !(x.nextDue == event)) continue;
+        x.nextDue = StepPeriod(x.nextDue, x.code, x.anchor, false);
+        if (After(x.nextDue, x.last)) x.nextDue = BlankDate();
+      }
+    }
+    if (balloonInEvent) ++s.balloon;
+  }
+  if (!eventFirst) r.currentDate = next;
+  r.onRegularDate = !eventFirst;
+
+  const long double interest = Interest(s, r.previousDate, date);
+
+  // A skipped regular payment stays skipped: the principal rules raise the
+  // regular part of a payment, and a skipped period has none.
+  if (!eventFirst && !skipped) {
+    if (PrincipalDelayed() && Before(date, ext_.interestOnlyUntil)) {
+      payment = payment - regular + interest;
+    } else if (ext_.on && IsGiven(ext_.principalTargetState) &&
+               payment - interest < ext_.principalTarget) {
+      payment = payment - regular + ext_.principalTarget + interest;
+    }
+  }
+
+  r.previousDate = date;
+  r.payment = payment;
+  r.interest = interest;
+  r.balance = r.balance + interest - payment;
+  if (gSettings.usRule) {
+    r.shortfall = r.shortfall + interest - payment;
+    if (r.shortfall < 0) r.shortfall = 0;
+  }
+}
+
+// --- runs -------------------------------------------------------------------
+
+void Amortization::InitState(State& s, Date start, Date first, long double balance,
+                             long double shortfall, const RunOptions& o) const {
+  s.payment = regularPayment;
+  s.rate = loanRate;
+  s.daily = DailyDelta(loanRate);
+  s.anchor = line_.firstDate.day;
+  s.start = start;
+  s.end = EndDate();
+  s.rec = PeriodRecord{};
+  s.rec.currentDate = StepPeriod(first, line_.code, s.anchor, true);
+  s.rec.previousDate = start;
+  s.rec.balance = balance;
+  s.rec.shortfall = shortfall;
+  s.prev = s.rec;
+  const bool fromChange = o.fromRateChange >= 0;
+  if (ext_.on) {
+    for (const ExtraPaymentSeries& x : ext_.series) {
+      if (!IsValidDate(x.firstDate)) continue;
+      SeriesState st{x.firstDate, x.lastDate, x.code, x.firstDate.day, x.amount};
+      // Events on the start date of a restart were paid by the period that reached it.
+      while (fromChange && IsValidDate(st.nextDue) && !After(st.nextDue, start))
+        st.nextDue = StepPeriod(st.nextDue, st.code, st.anchor, false);
+      if (IsValidDate(st.nextDue) && !After(st.nextDue, st.last)) s.series.push_back(st);
+    }
+    if (fromChange) {
+      while (s.balloon < ext_.balloons.size() && !After(ext_.balloons[s.balloon].date, start))
+        ++s.balloon;
+    }
+  }
+}
+
+RunResult Amortization::AmortizationRun(Date start, Date first, long double balance,
+                                        long double shortfall, const RunOptions& options) {
+  State s;
+  InitState(s, start, first, balance, shortfall, options);
+  if (options.fromRateChange >= 0 && ext_.on &&
+      static_cast<size_t>(options.fromRateChange) < ext_.rateChanges.size()) {
+    ApplyOneChange(s, static_cast<size_t>(options.fromRateChange), options, true);
+  } else if (ext_.on) {
+    // Changes before the start are already in force.
+    while (s.rateChange < ext_.rateChanges.size() &&
+           Before(ext_.rateChanges[s.rateChange].date, start))
+      ++s.rateChange;
+  }
+  return Loop(s, options, true);
+}
+
+RunResult Amortization::Run(const RunOptions& options) {
+  Date start = line_.loanDate;
+  if (InAdvance()) {
+    start = line_.firstDate;
+  } else if (Prepaid()) {
+    start = StepPeriod(line_.firstDate, line_.code, line_.firstDate.day, true);
+  }
+  if (ext_.on && options.fromRateChange >= 0 &&
+      static_cast<size_t>(options.fromRateChange) < ext_.rateChanges.size()) {
+    // Reach the change from the loan start, then go on from there.
+    const size_t k = static_cast<size_t>(options.fromRateChange);
+    State s;
+    InitState(s, start, line_.firstDate, line_.amount, 0, RunOptions{});
+    RunOptions to;
+    to.stopDate = ext_.rateChanges[k].date;
+    if (!Loop(s, to, false).ok) {
+      RunResult failed;
+      failed.ok = false;
+      return failed;
+    }
+    if (s.rateChange <= k) ApplyOneChange(s, k, options, true);
+    s.start = s.rec.previousDate;
+    s.periods = 0;
+    s.pv = s.totalInterest = s.totalPrincipal = 0;
+    return Loop(s, options, true);
+  }
+  return AmortizationRun(start, line_.firstDate, line_.amount, 0, options);
+}
+
+RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
+  const bool closes = (!line_.countFixed || o.untilPaidOff) && !o.presentValue;
+  const bool stopByDate = IsValidDate(o.stopDate);
+  RunResult result;
+  while (!numericFault) {
+    s.prev = s.rec;
+    State before;
+    if (stopByDate) before = s;
+    PeriodStep(s);
+    if (stopByDate && After(s.rec.previousDate, o.stopDate)) {
+      s = before;
+      break;
+    }
+    if (closes && s.rec.balance < 1.00L) {
+      s.rec.payment += s.rec.balance;
+      s.rec.balance = 0;
+    }
+    ++s.periods;
+    s.totalInterest += s.rec.interest;
+    s.totalPrincipal += s.rec.payment - s.rec.interest;
+    if (o.table && !o.table->Period(s.rec)) s.cancelled = true;
+    if (ext_.on) ApplyRateChanges(s, o, writeBack);
+    if (o.presentValue)
+      s.pv += s.rec.payment *
+              SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start, kAmortizationScreen));
+    if (s.rec.balance == 0 && (!line_.countFixed || o.table)) break;
+    if (o.stopAtBalance && s.rec.balance <= o.stopBalance) break;
+    if (!Before(s.rec.previousDate, s.end)) break;
+    if (s.cancelled) break;
+  }
+  if (o.presentValue && s.rec.balance != 0)
+    s.pv += s.rec.balance *
+            SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start, kAmortizationScreen));
+
+  result.last = s.rec;
+  result.presentValue = s.pv;
+  result.periods = s.periods;
+  result.totalInterest = s.totalInterest;
+  result.totalPrincipal = s.totalPrincipal;
+  result.cancelled = s.cancelled;
+  result.ok = !numericFault;
+  if (!result.ok || !writeBack) return result;
+
+  const bool stopping = o.stopAtBalance || stopByDate;
+  if (!line_.countFixed && s.rec.balance == 0 && !o.untilPaidOff && !stopping) {
+    line_.lastDate = s.rec.previousDate;
+    line_.lastDateState = kComputedStatus;
+  }
+  if (!stopping && !s.cancelled && s.periods > 0 && IsValidDate(line_.lastDate) &&
+      After(s.rec.previousDate, line_.lastDate)) {
+    Fail(kLastPaymentNotFound);
+    result.ok = false;
+  }
+  return result;
+}
+
+// The final balance of the rest of a run from s (no table, no present values).
+long double Amortization::RestFinalBalance(const State& s) {
+  State t = s;
+  return Loop(t, RunOptions{}, false).last.balance;
+}
+
+void Amortization::ApplyRateChanges(State& s, const RunOptions& o, bool writeBack) {
+  while (s.rateChange < ext_.rateChanges.size() &&
+         !After(ext_.rateChanges[s.rateChange].date, s.rec.previousDate)) {
+    ApplyOneChange(s, s.rateChange, o, writeBack);
+  }
+}
+
+void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool writeBack) {
+  RateChange& c = ext_.rateChanges[k];
+  s.rateChange = k + 1;
+  const bool rateGiven = IsGiven(c.rateState);
+  const bool paymentGiven = IsGiven(c.paymentState);
+  if (rateGiven) {
+    s.rate = c.rate;
+    s.daily = DailyDelta(c.rate);
+  }
+  if (paymentGiven) {
+    s.payment = c.payment;
+    if (!rateGiven) {
+      long double x = s.rate;
+      qu::SolveByIteration(x, s.rec.balance, true, [&](long double r) {
+        State t = s;
+        t.rate = r;
+        t.daily = DailyDelta(r);
+        return RestFinalBalance(t);
+      });
+      s.rate = x;
+      s.daily = DailyDelta(x);
+      if (writeBack) {
+        c.rate = static_cast<double>(x);
+        c.rateState = kComputedStatus;
+      }
+    }
+    return;
+  }
+  // Re-amortize over the regular payments left after the change. Without
+  // a last date there is no term to spread over: the payment stands.
+  const int n = PeriodsBetween(c.date, line_.lastDate, line_.code, 3);
+  if (n - 1 < 1) return;
+  const long double delta = ToContinuousRate(s.rate, line_.code);
+  long double b = s.rec.balance;
+  for (size_t i = s.balloon; i < ext_.balloons.size(); ++i)
+    b -= ext_.balloons[i].amount *
+         SafeExp(-delta * YearsBetween(ext_.balloons[i].date, c.date, kAmortizationScreen));
+  const long double g = PeriodGrowth(s.rate);
+  const long double m = n - 1;
+  const long double denom = 1 - Power(g, -m);
+  long double payment = std::fabs(denom) < 1e-10L ? b / m : (g - 1) * b / denom;
+  const bool refine = !s.series.empty() || s.balloon < ext_.balloons.size() ||
+                      gSettings.exactMethod || IsValidDate(ext_.interestOnlyUntil) ||
+                      IsGiven(ext_.principalTargetState) || ext_.skipMonths != 0 ||
+                      s.rateChange < ext_.rateChanges.size() ||
+                      gSettings.ratePeriods == kDailyCode;
+  if (refine) {
+    qu::SolveByIteration(payment, s.rec.balance, false, [&](long double x) {
+      State t = s;
+      t.payment = x;
+      return RestFinalBalance(t);
+    });
+  }
+  s.payment = payment;
+  if (writeBack) {
+    c.payment = static_cast<double>(payment);
+    c.paymentState = kComputedStatus;
+  }
+  if (o.table) o.table->PaymentRecomputed(c.date, s.rate, payment);
+}
+
+// --- closed forms and solvers -------------------------------------------------
+
+long double Amortization::BalanceAfterPayments(long double balance) const {
+  const int n = line_.periods;
+  const long double p = regularPayment;
+  const long double g = PeriodGrowth();
+  if (n <= 0) return balance;
+  if (InAdvance()) {
+    const long double c = (g - 1) / (2 - g);
+    for (int i = 0; i < n; ++i) balance = balance + (balance - p) * c - p;
+    return balance;
+  }
+  balance = balance * (1 + (g - 1) * FirstPeriodFraction()) - p;
+  for (int i = 1; i < n; ++i) {
+    if (balance >= 0) balance *= g;
+    balance -= p;
+  }
+  return balance;
+}
+
+long double Amortization::FinalBalance() {
+  if (NeedsRun()) return Run().last.balance;
+  return BalanceAfterPayments(line_.amount);
+}
+
+bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
+                      const std::function<long double(long double)>& finalBalance) {
+  long double q = finalBalance(x);
+  if (numericFault) return false;
+  if (std::fabs(q) <= 0.005L) return true;
+  long double step = 0.001L * x;
+  // A zero first guess would never move; start from a step of the loan's size.
+  if (step == 0) step = 0.001L * (startBalance != 0 ? std::fabs(startBalance) : 1);
+  x += step;
+  long double best = 32767, bestX = x, qPrev = q;
+  int count = 0;
+  for (;;) {
+    q = finalBalance(x);
+    if (numericFault) break;
+    if (std::fabs(q) < best) {
+      best = std::fabs(q);
+      bestX = x;
+    }
+    long double next = std::fabs(qPrev - q) <= 1e-10L ? 0 : step * q / (qPrev - q);
+    ++count;
+    if (std::fabs(step) < 1e-10L || std::fabs(next) > std::fabs(step)) count += 5;
+    x += next;
+    step = next;
+    qPrev = q;
+    if (count >= 20 || best < 0.005L || (rateSought && std::fabs(x) > 2.0L)) break;
+  }
+  x = bestX;
+  if (numericFault) return false;
+  if (best > 0.005L && best > 2e-08L * std::fabs(startBalance)) {
+    Fail(kNotConverged);
+    return false;
+  }
+  return true;
+}
+
+long double Amortization::GetSought(Sought sought, int index) const {
+  switch (sought) {
+    case Sought::kPayment: return regularPayment;
+    case Sought::kRate: return loanRate;
+    case Sought::kAmount: return line_.amount;
+    case Sought::kBalloon: return ext_.balloons[index].amount;
+    case Sought::kSeries: return ext_.series[index].amount;
+  }
+  return 0;
+}
+
+void Amortization::SetSought(Sought sought, int index, long double x) {
+  switch (sought) {
+    case Sought::kPayment:
+      regularPayment = x;
+      line_.payment = static_cast<double>(x);
+      break;
+    case Sought::kRate:
+      loanRate = x;
+      line_.rate = static_cast<double>(x);
+      break;
+    case Sought::kAmount: line_.amount = static_cast<double>(x); break;
+    case Sought::kBalloon: ext_.balloons[index].amount = static_cast<double>(x); break;
+    case Sought::kSeries: ext_.series[index].amount = static_cast<double>(x); break;
+  }
+}
+
+bool Amortization::SolveByIteration(Sought sought, int index) {
+  long double x = GetSought(sought, index);
+  const long double start = line_.amount;
+  bool ok = qu::SolveByIteration(x, start, sought == Sought::kRate, [&](long double v) {
+    SetSought(sought, index, v);
+    return FinalBalance();
+  });
+  SetSought(sought, index, x);
+  // Leave the rate-change lines as the chosen value computes them.
+  if (ok && NeedsRun() && !ext_.rateChanges.empty()) ok = Run().ok;
+  switch (sought) {
+    case Sought::kPayment: line_.paymentState = kComputedStatus; break;
+    case Sought::kRate: line_.rateState = kComputedStatus; break;
+    case Sought::kAmount: line_.amountState = kComputedStatus; break;
+    case Sought::kBalloon: ext_.balloons[index].amountState = kComputedStatus; break;
+    case Sought::kSeries: ext_.series[index].amountState = kComputedStatus; break;
+  }
+  return ok;
+}
+
+bool Amortization::SolvePeriodCount() {
+  const int code = line_.code;
+  if (ext_.on) {
+    const bool fixed = line_.countFixed;
+    line_.countFixed = false;
+    line_.lastDate = BlankDate();
+    RunResult r = Run();
+    line_.countFixed = fixed;
+    if (!r.ok) return false;
+    if (r.last.balance != 0) {
+      // Never paid off before the far end of the calendar.
+      line_.lastDate = BlankDate();
+      line_.lastDateState = kBlankStatus;
+      Fail(kPaymentTooSmall);
+      return false;
+    }
+    line_.periods = static_cast<int16_t>(PeriodsBetween(line_.firstDate, line_.lastDate, code, 1));
+    line_.periodsState = kComputedStatus;
+    return true;
+  }
+  const long double p = regularPayment;
+  const long double amount = line_.amount;
+  if (1.001L * amount * loanRate > code * p) {
+    Fail(kPaymentTooSmall);
+    return false;
+  }
+  const long double g = PeriodGrowth();
+  const long double b1 = amount * (1 + (g - 1) * FirstPeriodFraction()) - p;
+  const long double e = 1 / g;
+  long double x = std::fabs(1 - e) < 1e-10L ? b1 / p : SafeLn(1 - (1 - e) * b1 / (e * p)) / SafeLn(e);
+  if (numericFault) return false;
+  const long n = std::lrint(x + 1.4999L);
+  if (n < 1 || n > 32767) {
+    Fail(kPaymentTooSmall);
+    return false;
+  }
+  line_.periods = static_cast<int16_t>(n);
+  line_.periodsState = kComputedStatus;
+  line_.lastDate = AddPeriods(line_.firstDate, code, static_cast<int>(n - 1));
+  line_.lastDateState = kComputedStatus;
+  return true;
+}
+
+// --- the standard table -------------------------------------------------------
+
+bool Amortization::StandardTable(TableWriter& writer) {
+  const int n = line_.periods;
+  const long double p = regularPayment;
+  const long double amount = line_.amount;
+  const long double g = PeriodGrowth();
+  const bool round = Rounding();
+  auto cents = [&](long double v) { return round ? RoundToCents(v) : v; };
+  const long double prepaid = PrepaidInterest();
+  if (prepaid > 0 || line_.points > 0) {
+    if (!writer.Settlement(line_.loanDate, cents(prepaid + line_.points * amount), amount))
+      return false;
+  }
+  const bool r78 = gSettings.ruleOf78 != 0;
+  const bool advance = InAdvance();
+  const long double unit = n > 0 ? (n * p - amount) / (0.5L * n * (n + 1)) : 0;
+  PeriodRecord rec;
+  rec.balance = amount;
+  rec.previousDate = line_.loanDate;
+  for (int k = 1; k <= n; ++k) {
+    long double interest;
+    if (r78) {
+      interest = (n - k + 1) * unit;
+    } else if (k == 1) {
+      // Prepaid interest covers only the days before the scheduled start, so
+      // the first regular period still bears its full interest.
+      interest = advance ? 0 : rec.balance * (g - 1) * FirstPeriodFraction();
+    } else if (advance) {
+      interest = rec.balance < p ? 0 : (rec.balance - p) * (g - 1) / (2 - g);
+    } else {
+      interest = rec.balance * (g - 1);
+    }
+    interest = cents(interest);
+    rec.currentDate = AddPeriods(line_.firstDate, line_.code, k - 1);
+    rec.previousDate = rec.currentDate;
+    rec.onRegularDate = true;
+    rec.interest = interest;
+    rec.payment = p;
+    rec.balance = rec.balance + interest - p;
+    const bool last = k == n || rec.balance <= 0;
+    if (last && rec.balance < 1.00L) {
+      rec.payment += rec.balance;
+      rec.balance = 0;
+    }
+    if (!writer.Period(rec)) return false;
+    if (last) break;
+  }
+  return true;
+}
+
+// --- balance on a date --------------------------------------------------------
+
+bool Amortization::BalanceAsOf(Date date, long double& balance) {
+  if (Before(date, line_.loanDate)) {
+    Fail(kBeforeLoanDate);
+    return false;
+  }
+  if (Before(date, line_.firstDate)) {
+    balance = line_.amount * (1 + loanRate * YearsBetween(date, line_.loanDate, kAmortizationScreen));
+    if (Prepaid() || InAdvance()) balance -= PrepaidInterest();
+    return !numericFault;
+  }
+  if (IsValidDate(line_.lastDate) && After(date, line_.lastDate)) {
+    balance = 0;
+    return true;
+  }
+  RunOptions o;
+  o.stopDate = date;
+  RunResult r = Run(o);
+  if (!r.ok) return false;
+  // The rate in force on the date.
+  long double rate = loanRate;
+  for (const RateChange& c : ext_.rateChanges)
+    if (ext_.on && !After(c.date, r.last.previousDate) && c.rateState != kBlankStatus)
+      rate = c.rate;
+  if (InAdvance()) {
+    Date next = StepPeriod(r.last.currentDate, line_.code, line_.firstDate.day, false);
+    balance = r.last.balance * (1 - rate * PeriodLength(date, next));
+  } else {
+    balance = r.last.balance * (1 + rate * PeriodLength(r.last.previousDate, date));
+  }
+  return !numericFault;
+}
+
+int Amortization::Rule78PaymentForBalance(long double target, Date& date, bool& differs) const {
+  const int n = line_.periods;
+  const long double p = regularPayment;
+  const long double amount = line_.amount;
+  const long double d = (n * p - amount) / (0.5L * n * (n + 1));
+  const long double r = QuadraticRoot(-0.5L * d, (n + 0.5L) * d - p, amount - target + p);
+  const int k = static_cast<int>(std::lround(r + 0.49L));
+  date = AddPeriods(line_.firstDate, line_.code, k - 1);
+  const long double at = amount - k * p + d * (k * (n + 1.0L) - k * (k + 1) / 2.0L);
+  differs = std::fabs(at - target) > 0.01L;
+  return k;
+}
+
+}  // namespace qu
