@@ -16,6 +16,8 @@
 
 namespace qu {
 
+std::function<bool(size_t)> lineMemoryAvailable;
+
 namespace {
 
 std::function<void(int, int, LineRecord&)> initializers[kBlockCount + 1];
@@ -259,6 +261,8 @@ bool AddLine(int block) {
     return false;
   }
   try {
+    if (lineMemoryAvailable && !lineMemoryAvailable(static_cast<size_t>(blk.recordSize)))
+      throw std::bad_alloc();
     LineRecord rec;
     InitLineRecord(block, blk.lineCount() + 1, rec);
     blk.lines.push_back(std::move(rec));

@@ -177,6 +177,9 @@ void InitLineRecord(int block, int line, LineRecord& rec);
 // A screen's own initial values for the bytes after the slots of new lines.
 using LineInitializer = std::function<void(int block, int line, LineRecord& rec)>;
 void SetLineInitializer(int block, LineInitializer init);
+// Asked before a record is made: false means no free block of that size
+// (the program's memory report and tests install it). Unset: always room.
+extern std::function<bool(size_t bytes)> lineMemoryAvailable;
 // Releases every line of a block and resets its scroll offset.
 void ReleaseLines(int block);
 

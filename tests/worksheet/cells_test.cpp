@@ -152,6 +152,24 @@ TEST_F(CellsTest, RoomForOnly127Lines) {
   EXPECT_TRUE(errorShown);
 }
 
+TEST_F(CellsTest, NoMemoryForALine) {
+  ASSERT_TRUE(AddLine(2));
+  size_t asked = 0;
+  lineMemoryAvailable = [&](size_t bytes) {
+    asked = bytes;
+    return false;
+  };
+  EXPECT_FALSE(AddLine(2));
+  StoreComputed(3, 7, kComputedStatus, 10);
+  lineMemoryAvailable = nullptr;
+  EXPECT_EQ(asked, 43u);
+  EXPECT_EQ(Block(2).lineCount(), 1);
+  ASSERT_GE(rec.shown.size(), 2u);
+  EXPECT_EQ(rec.shown[0], "Out of memory. ");
+  EXPECT_EQ(rec.shown[1], "Out of memory. ");
+  EXPECT_TRUE(AddLine(2));
+}
+
 TEST_F(CellsTest, StoreComputedCreatesBlankLinesUpToIt) {
   StoreComputed(5, 2, kComputedStatus, 99.5);
   ASSERT_EQ(Block(1).lineCount(), 5);
