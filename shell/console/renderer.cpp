@@ -19,8 +19,13 @@ void AppendColor(std::string& out, int dosColor, bool bg, ColorDepth depth) {
       break;
     }
     case ColorDepth::Palette256:
+      static const auto* nearest = [] {
+        auto* t = new int[16];
+        for (int c = 0; c < 16; ++c) t[c] = Nearest256(VgaColor(c));
+        return t;
+      }();
       out += bg ? "48;5;" : "38;5;";
-      AppendInt(out, Nearest256(VgaColor(dosColor)));
+      AppendInt(out, nearest[dosColor & 15]);
       break;
     case ColorDepth::TrueColor: {
       const Rgb& c = VgaColor(dosColor);
