@@ -120,6 +120,8 @@ std::optional<Key> KeyFromLabel(int row, int col) {
   if (row < 1 || row > kRows || col < 1 || col > kCols) return std::nullopt;
   const Console& con = Con();
   auto at = [&](int c) { return con.Screen().cells[row - 1][c - 1].ch; };
+  // A blank next to a label is no click on it.
+  if (!LabelChar(at(col))) return std::nullopt;
   int first = col, last = col - 1;
   while (last + 1 <= kCols && LabelChar(at(last + 1))) ++last;
   while (first - 1 >= 1 && LabelChar(at(first - 1))) --first;
