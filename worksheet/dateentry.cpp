@@ -31,7 +31,9 @@ DateEntryResult DateEntryKey(const DateEntryInput& in) {
   DateEntryResult ignored;
   ignored.text = c.t;
   ignored.column = in.column;
-  if (c.At(3) == 'X') return ignored;
+  // The no-entry mark "   XX   ": its X stands just past the third column
+  // when counted from the cell's start.
+  if (c.At(3) == 'X' || c.At(4) == 'X') return ignored;
   if (in.column < 1 || in.column > 8) return ignored;
 
   const char key = in.key;
