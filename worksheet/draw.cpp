@@ -11,7 +11,7 @@ namespace qu {
 namespace {
 
 bool Drawable(int block, int windowLine, int field) {
-  if (!HasConsole()) return false;
+  if (!HasConsole() || !BlockIsShown(block)) return false;
   const BlockDef& blk = Block(block);
   const FieldDef& fd = Field(field);
   if (windowLine < 1 || windowLine > blk.visibleRows) return false;
@@ -32,6 +32,13 @@ bool ShowsBlank(int block, int line, int field, uint8_t status) {
 }
 
 }  // namespace
+
+bool BlockIsShown(int block) {
+  // Outside a data screen (start-up, tests) every block draws.
+  if (activeScreen < 1 || activeScreen > kScreenKinds) return true;
+  auto [first, last] = ScreenBlocks(activeScreen);
+  return block >= first && block <= last;
+}
 
 uint8_t ScreenAttribute() { return HasConsole() && !Con().ColorMode() ? 7 : 27; }
 
@@ -141,7 +148,11 @@ void DrawSiblingViews(int line, int field) {
 
 void DrawScreenBlocks(int kind) {
   auto [first, last] = ScreenBlocks(kind);
-  for (int b = first; b <= last; ++b) DrawBlock(b);
+  for (int b = first; b <= last; ++b) {
+    // The template under the bars has just been drawn afresh.
+    Block(b).bar.Invalidate();
+    DrawBlock(b);
+  }
 }
 
 int FieldAt(int kind, int row, int col) {

@@ -241,8 +241,12 @@ void DrawSiblingViews(int line, int field);
 double PercentViewValue(int line, int field);
 double StoredFromPercentView(int line, int field, double fraction, uint8_t& form);
 
-// Draws every block of a screen (the lines in their windows and the bars).
+// Draws every block of a screen (the lines in their windows and the bars),
+// after its template has been drawn.
 void DrawScreenBlocks(int kind);
+// Blocks of screens other than the active one are kept off the screen (a
+// screen may compute with another's lines, as the Investment screen does).
+bool BlockIsShown(int block);
 // The field of a screen's blocks under (row, col), on a row of a block's
 // window; 0 when there is none.
 int FieldAt(int kind, int row, int col);

@@ -15,8 +15,8 @@ constexpr uint8_t kUpArrow = 30, kDownArrow = 31, kTrack = 177, kThumb = 254;
 
 // Moves the window's rows of the block by one: down (+1) or up (-1). Only the
 // screen moves, so text typed but not stored moves with its line.
-void ShiftRows(const BlockDef& blk, int dir) {
-  if (!HasConsole() || blk.visibleRows < 2) return;
+void ShiftRows(int block, const BlockDef& blk, int dir) {
+  if (!HasConsole() || !BlockIsShown(block) || blk.visibleRows < 2) return;
   int n = blk.lastCol - blk.firstCol + 1;
   if (n < 1) return;
   std::vector<Cell> buf(n);
@@ -34,8 +34,8 @@ void ShiftRows(const BlockDef& blk, int dir) {
   }
 }
 
-void ClearWindow(const BlockDef& blk) {
-  if (!HasConsole()) return;
+void ClearWindow(int block, const BlockDef& blk) {
+  if (!HasConsole() || !BlockIsShown(block)) return;
   int n = blk.lastCol - blk.firstCol + 1;
   if (n < 1) return;
   for (int r = blk.topRow + 1; r <= blk.bottomRow; ++r)
@@ -72,6 +72,11 @@ void ScrollBar::Update() {
   topEndRow = blk.topRow;
   bottomEndRow = blk.bottomRow + 1;
   thumbRow = ThumbRowFor(blk.scrollOffset);
+  if (!BlockIsShown(block)) {
+    // Another screen is showing: what the bar covered is gone with it.
+    Invalidate();
+    return;
+  }
   if (visible < total)
     Draw();
   else
@@ -110,7 +115,7 @@ void ScrollBar::LineUp() {
   BlockDef& blk = Block(block);
   if (blk.scrollOffset > 0) {
     --blk.scrollOffset;
-    ShiftRows(blk, +1);
+    ShiftRows(block, blk, +1);
     DrawLine(block, 1);
   }
   Update();
@@ -124,7 +129,7 @@ void ScrollBar::LineDown() {
                        " lines in block.");
     } else {
       ++blk.scrollOffset;
-      ShiftRows(blk, -1);
+      ShiftRows(block, blk, -1);
       DrawLine(block, blk.visibleRows);
     }
   }
@@ -134,7 +139,7 @@ void ScrollBar::LineDown() {
 void ScrollBar::PageDown() {
   BlockDef& blk = Block(block);
   if (CanScrollDown(blk)) {
-    ClearWindow(blk);
+    ClearWindow(block, blk);
     int off = blk.scrollOffset + blk.visibleRows;
     off = std::min(off, kMaxLines - blk.visibleRows);
     off = std::min(off, blk.lineCount() - blk.visibleRows + 2);

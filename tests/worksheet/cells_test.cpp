@@ -321,6 +321,22 @@ TEST_F(CellsTest, BlackAndWhiteAttributes) {
   }
 }
 
+TEST_F(CellsTest, OnlyTheActiveScreensBlocksDraw) {
+  activeScreen = kInvestmentScreen;
+  StoreComputed(1, 2, kComputedStatus, 5);   // a Present Value line
+  StoreComputed(1, 82, kComputedStatus, 5);  // an Investment line
+  EXPECT_EQ(GetCell(1, 2).value, 5);
+  EXPECT_EQ(Text(6, 11, 10), std::string(10, '.'));
+  EXPECT_EQ(CellOnScreen(82, 1), "       5.00");
+  ASSERT_TRUE(EnsureLines(1, 12));
+  EXPECT_FALSE(Block(1).bar.shown);
+  EXPECT_EQ(Text(5, 32, 1), ".");
+  activeScreen = kPresentValueScreen;
+  DrawScreenBlocks(kPresentValueScreen);
+  EXPECT_EQ(CellOnScreen(2, 1), "      5.00");
+  EXPECT_TRUE(Block(1).bar.shown);
+}
+
 TEST_F(CellsTest, NothingIsDrawnOutsideTheWindow) {
   ASSERT_TRUE(EnsureLines(11, 8));
   for (int line = 1; line <= 8; ++line) SetCellNumber(line, 70, kEnteredStatus, line);
