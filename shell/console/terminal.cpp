@@ -238,7 +238,11 @@ TerminalBackend::~TerminalBackend() {
     if (w >= 0) close(w);
     w = -1;
   }
-  if (cur_term) del_curterm(cur_term);
+  if (terminfo_) {
+    TERMINAL* mine = static_cast<TERMINAL*>(terminfo_);
+    if (cur_term == mine) set_curterm(nullptr);
+    del_curterm(mine);
+  }
   gFd = -1;
   close(fd_);
   gOpen = false;
@@ -247,7 +251,10 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::ReadTerminfo() {
   Terminfo ti;
   int err = 0;
+  TERMINAL* before = cur_term;
   ti.ok = setupterm(nullptr, fd_, &err) == 0;
+  if (ti.ok) terminfo_ = cur_term;
+  if (!ti.ok) set_curterm(before);
   const char* termName = std::getenv("TERM");
   const bool linuxTerm = termName && std::strncmp(termName, "linux", 5) == 0;
   if (linuxTerm) {

@@ -73,6 +73,7 @@ class TerminalBackend : public ConsoleBackend {
   bool kittyPushed_ = false;
   std::string enterModes_, leaveModes_, bell_ = "\a";
   int64_t startNs_ = 0;
+  void* terminfo_ = nullptr;  // this terminal's database entry (TERMINAL*)
 };
 
 }  // namespace qu

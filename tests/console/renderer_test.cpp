@@ -158,8 +158,13 @@ void ExpectShows(const MiniTerminal& t, const Frame& f, ColorDepth depth) {
       ASSERT_EQ(g.text, Utf8OfCp437(cell.ch)) << "row " << r + 1 << " col " << c + 1;
       Rgb fg = VgaColor(cell.attr & 15), bg = VgaColor(cell.attr >> 4);
       if (depth == ColorDepth::Palette256) {
-        fg = Xterm256Color(Nearest256(fg));
-        bg = Xterm256Color(Nearest256(bg));
+        static const auto* shown = [] {
+          auto* t = new Rgb[16];
+          for (int i = 0; i < 16; ++i) t[i] = Xterm256Color(Nearest256(VgaColor(i)));
+          return t;
+        }();
+        fg = shown[cell.attr & 15];
+        bg = shown[cell.attr >> 4];
       }
       ASSERT_EQ(g.fg, fg) << "row " << r + 1 << " col " << c + 1;
       ASSERT_EQ(g.bg, bg) << "row " << r + 1 << " col " << c + 1;
