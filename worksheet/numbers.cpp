@@ -215,13 +215,17 @@ std::string FormatReal(double x, int width) {
   } else {
     decimals = std::max(0, std::min(width - 1, 4));
   }
-  char buf[400];
+  std::string s;
   for (;;) {
-    std::snprintf(buf, sizeof buf, "%*.*f", std::max(width, 0), decimals, x);
-    if (static_cast<int>(std::string_view(buf).size()) <= width || decimals == 0) break;
+    int w = std::max(width, 0);
+    int n = std::snprintf(nullptr, 0, "%*.*f", w, decimals, x);
+    s.assign(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+    std::snprintf(s.data(), s.size(), "%*.*f", w, decimals, x);
+    s.pop_back();
+    if (static_cast<int>(s.size()) <= width || decimals == 0) break;
     --decimals;
   }
-  return buf;
+  return s;
 }
 
 std::string FormatInteger(int16_t n, int width) { return PadLeft(std::to_string(n), width); }
