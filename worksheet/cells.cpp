@@ -413,8 +413,22 @@ double StoredFromPercentView(int line, int field, double fraction, uint8_t& form
 
 void StoreComputed(int line, int field, uint8_t status, double value) {
   if (errorShown || value == kBlankNumber || value == kNoText) return;
+  const CellFormat fmt = Field(field).format;
+  if (fmt == kFreeTextFormat) return;
+  Date asDate = BlankDate();
+  if (fmt == kDateFormat) {
+    // A date field takes the real as a day number.
+    if (!std::isfinite(value) || value < kFirstDateOfDay || value > kLastDateOfDay) return;
+    asDate = DateOf(static_cast<DayNumber>(std::lround(value)));
+    if (!IsValidDate(asDate)) return;
+  }
   int b = Field(field).block;
   if (b == 0 || !EnsureLines(b, line)) return;
+  if (fmt == kDateFormat) {
+    SetCellDate(line, field, status, asDate);
+    Redraw(line, field);
+    return;
+  }
   int sf = SlotField(field);
   uint8_t* slot = SlotOf(line, sf);
   if (!slot) return;
@@ -503,7 +517,9 @@ double ReadCellNumber(int row, int field, bool& given, bool computedAsValue) {
   double v = 0;
   CellFormat fmt = Field(field).format;
   bool checked = fmt == kShortFormat || fmt == kThreeDigitFormat || fmt == kPercentFormat;
-  if (!ParseNumber(text, v) || (checked && !PassesEntryCheck(field, v))) {
+  // Reserved values in an amount would pass for blanks.
+  if (!ParseNumber(text, v) || (checked && !PassesEntryCheck(field, v)) ||
+      (fmt == kCurrencyFormat && (v == kBlankNumber || v == kNoText))) {
     Refuse(row, field);
     return kBlankNumber;
   }

@@ -207,7 +207,8 @@ void BlankSlot(int line, int field);
 // Stores a computation's result: nothing while errorShown is set or for the
 // values -8888 and -7777; appends lines; integers are rounded; the rate
 // views take the value of the view named (11/44 the true rate, 12/45 the
-// loan rate, 13 the yield). Redraws the cell and its sibling views.
+// loan rate, 13 the yield); a date field takes a day number. Redraws the
+// cell and its sibling views.
 void StoreComputed(int line, int field, uint8_t status, double value);
 // Stores a date: nothing while errorShown is set or for an invalid date;
 // sets the screen status byte to 15.

@@ -205,6 +205,20 @@ TEST_F(CellsTest, StoreComputedRefusals) {
   EXPECT_EQ(GetCell(1, 25).value, 32767);
 }
 
+TEST_F(CellsTest, StoreComputedIntoADateTakesADayNumber) {
+  StoreComputed(1, 1, kComputedStatus, 36525);  // 1 January 2000
+  CellValue d = GetCell(1, 1);
+  EXPECT_EQ(d.status, kComputedStatus);
+  EXPECT_EQ(d.date, (Date{1, 1, 100}));
+  for (double bad : {0.0, -5.0, 70001.0, 1e12}) {
+    StoreComputed(1, 1, kComputedStatus, bad);
+    EXPECT_EQ(GetCell(1, 1).date, (Date{1, 1, 100})) << bad;
+  }
+  ASSERT_TRUE(AddLine(15));
+  StoreComputed(1, 79, kComputedStatus, 5);
+  EXPECT_EQ(GetCell(1, 79).status, kBlankStatus);
+}
+
 TEST_F(CellsTest, StoreComputedIntoARateViewKeepsTheTrueRate) {
   StoreComputed(1, 11, kComputedStatus, 0.08);
   EXPECT_DOUBLE_EQ(GetCell(1, 13).value, 0.08);

@@ -250,6 +250,7 @@ TEST_F(CommitTest, ReadingNumbersForComputations) {
       {23, "", 31, false, kNoText, false, false},
       {23, "2,000.25", 31, false, 2000.25, true, false},
       {23, "12,34", 31, false, kBlankNumber, false, true},
+      {23, "-8,888.00", 31, false, kBlankNumber, false, true},
       {22, "20", 31, false, 0.2, true, false},
       {21, "12", 31, false, kBlankNumber, false, true},
       {25, "30", 30, false, 30, true, false},
