@@ -1,7 +1,8 @@
 // Typing into a date cell as a pure step: the cell's text, the cursor and a
 // key give the new text and cursor, with the automatic separators, the
 // separator switch, today's date and the open-ended date. The caller draws
-// the text, stores the separator and enters the dates it is handed.
+// the text in the entered attribute, sets the screen status and the
+// text-pending bit, stores the separator and enters the dates it is handed.
 #pragma once
 
 #include <string>

@@ -289,36 +289,62 @@ Date AddPeriods(Date from, int freq, int n) {
   return FromDays(ValidDayNumber(from) + static_cast<long>(n) * (365 / freq), from);
 }
 
-int PeriodsBetween(Date first, Date last, int freq, int mode) {
-  if (last.year == kOpenEndedYear) return kOpenEndedPeriods;
-  if (!IsValidDate(first) || !IsValidDate(last)) return 0;
-  freq = ScheduleFrequency(freq);
+namespace {
+
+// Days between weekly, biweekly and other day-based schedule dates.
+long PeriodDays(int freq) { return (freq == 26 || freq == 52) ? 364 / freq : std::max(1, 365 / freq); }
+
+// The index of the schedule date from first that the mode aligns last to;
+// false when there is no schedule.
+bool ScheduleIndex(Date first, Date last, int freq, int mode, long& k) {
+  if (!IsValidDate(first) || !IsValidDate(last) || freq <= 0) return false;
   if (IsMonthly(freq)) {
     int step = 12 / freq;
     long months = (last.year * 12L + last.month) - (first.year * 12L + first.month);
-    long k = FloorDiv(months, step);
+    k = FloorDiv(months, step);
     Civil s = MonthlyScheduleDate(first, k, step);
     if (Compare(s, last) > 0) s = MonthlyScheduleDate(first, --k, step);
     k = AlignIndex(k, Compare(s, last) == 0, mode);
-    return static_cast<int>(k + 1);
+    return true;
   }
   if (freq == 24) {
     long months = (last.year * 12L + last.month) - (first.year * 12L + first.month);
-    long k = 2 * months + (last.day >= first.day + 15 ? 1 : 0) - (last.day + 15 < first.day ? 1 : 0);
+    k = 2 * months + (last.day >= first.day + 15 ? 1 : 0) - (last.day + 15 < first.day ? 1 : 0);
     auto at = [&](long i) { return AddPeriods(first, 24, static_cast<int>(i)); };
     // The estimate is within a step or two; the bounds only guard the
     // ends of the year byte, where dates turn invalid.
     for (int i = 0; i < 64 && Compare(at(k), last) > 0; ++i) --k;
     for (int i = 0; i < 64 && Compare(at(k + 1), last) <= 0; ++i) ++k;
     k = AlignIndex(k, Compare(at(k), last) == 0, mode);
-    return static_cast<int>(k + 1);
+    return true;
   }
-  if (freq <= 0) return 0;
-  long period = (freq == 26 || freq == 52) ? 364 / freq : std::max(1, 365 / freq);
+  long period = PeriodDays(freq);
   long days = static_cast<long>(ValidDayNumber(last)) - ValidDayNumber(first);
-  long k = FloorDiv(days, period);
+  k = FloorDiv(days, period);
   k = AlignIndex(k, k * period == days, mode);
+  return true;
+}
+
+}  // namespace
+
+int PeriodsBetween(Date first, Date last, int freq, int mode) {
+  if (last.year == kOpenEndedYear) return kOpenEndedPeriods;
+  long k = 0;
+  if (!ScheduleIndex(first, last, ScheduleFrequency(freq), mode, k)) return 0;
   return static_cast<int>(k + 1);
+}
+
+Date AlignToSchedule(Date first, Date last, int freq, int mode) {
+  if (last.year == kOpenEndedYear) return last;
+  freq = ScheduleFrequency(freq);
+  long k = 0;
+  if (!ScheduleIndex(first, last, freq, mode, k)) return Invalid(last);
+  if (IsMonthly(freq)) {
+    Civil c = MonthlyScheduleDate(first, k, 12 / freq);
+    return MakeDate(c.year, c.month, c.day);
+  }
+  if (freq == 24) return AddPeriods(first, 24, static_cast<int>(k));
+  return FromDays(ValidDayNumber(first) + k * PeriodDays(freq), Invalid(last));
 }
 
 void InitToday(const CivilDate& c) {

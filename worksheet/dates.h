@@ -76,7 +76,10 @@ bool IsValidDate(Date d);
 int DaysInMonth(Date d);
 Date ClampDay(Date d);
 
-// d moved one payment period of freq payments per year.
+// freq is payments per year: 1, 2, 3, 4, 6, 12 step by months, 24 by half
+// months, 26 and 52 by 14 and 7 days. The rate-convention codes 64 (daily)
+// and 128 + n (Canadian) pay monthly and semi-annually, as new lines do.
+// d moved one payment period.
 Date StepPeriod(Date d, int freq, int anchorDay, bool backward);
 // The date n periods after from (n may be negative).
 Date AddPeriods(Date from, int freq, int n);
@@ -85,6 +88,9 @@ Date AddPeriods(Date from, int freq, int n);
 // before it; 1: not after it; 2: forward to one after it; 3: not before it.
 // An open-ended last gives 32767.
 int PeriodsBetween(Date first, Date last, int freq, int mode);
+// The schedule date from first that last is aligned to under the mode (the
+// open-ended date stays itself; no schedule gives an invalid date).
+Date AlignToSchedule(Date first, Date last, int freq, int mode);
 
 // Called at start-up with Con().Today().
 void InitToday(const CivilDate& today);

@@ -323,11 +323,32 @@ TEST_F(DatesTest, PeriodsBetweenAgreesWithACalendarSchedule) {
         while (scheduleDate(first, freq, k + 1) <= l) ++k;  // last date not after l
         bool on = scheduleDate(first, freq, k) == l;
         int want[4] = {on ? k : k + 1, k + 1, k + 2, on ? k + 1 : k + 2};
-        for (int mode = 0; mode < 4; ++mode)
+        for (int mode = 0; mode < 4; ++mode) {
           ASSERT_EQ(PeriodsBetween(first, last, freq, mode), want[mode])
               << Show(first) << " .. " << Show(last) << " freq " << freq << " mode " << mode;
+          Date aligned = AlignToSchedule(first, last, freq, mode);
+          ASSERT_EQ(sys_days(year_month_day{year{aligned.year + 1900}, month{aligned.month}, day{aligned.day}}),
+                    scheduleDate(first, freq, want[mode] - 1))
+              << Show(first) << " .. " << Show(last) << " freq " << freq << " mode " << mode;
+        }
       }
     }
+  }
+}
+
+TEST_F(DatesTest, SemiMonthlyAlignmentFallsOnTheSchedule) {
+  struct Case {
+    Date first, last;
+    int mode;
+    Date want;
+  } cases[] = {
+      {D(1995, 1, 15), D(1995, 2, 27), 1, D(1995, 2, 15)}, {D(1995, 1, 15), D(1995, 2, 27), 3, D(1995, 2, 28)},
+      {D(1995, 1, 15), D(1995, 2, 28), 0, D(1995, 2, 15)}, {D(1995, 1, 15), D(1995, 2, 28), 2, D(1995, 3, 15)},
+      {D(1995, 1, 15), D(1994, 12, 31), 1, D(1994, 12, 30)},
+  };
+  for (const Case& c : cases) {
+    Date got = AlignToSchedule(c.first, c.last, 24, c.mode);
+    EXPECT_EQ(got, c.want) << Show(c.last) << " mode " << c.mode << " gave " << Show(got);
   }
 }
 
