@@ -694,7 +694,8 @@ int Amortization::Rule78PaymentForBalance(long double target, Date& date, bool& 
   const long double p = regularPayment;
   const long double amount = line_.amount;
   const long double d = (n * p - amount) / (0.5L * n * (n + 1));
-  const long double r = QuadraticRoot(-0.5L * d, (n + 0.5L) * d - p, amount - target + p);
+  // The balance after payment r is amount - r P + d (r (n + 0.5) - r^2 / 2).
+  const long double r = QuadraticRoot(-0.5L * d, (n + 0.5L) * d - p, amount - target);
   const int k = static_cast<int>(std::lround(r + 0.49L));
   date = AddPeriods(line_.firstDate, line_.code, k - 1);
   const long double at = amount - k * p + d * (k * (n + 1.0L) - k * (k + 1) / 2.0L);
