@@ -134,7 +134,7 @@ var
   f: qword;
   v, ulp, tiny: double;
   b: TBytes6;
-  specials: array[0..25] of double;
+  edges: array[0..25] of double;
 begin
   randseed := 48;
   SetExceptionMask([exInvalidOp, exDenormalized, exZeroDivide, exOverflow, exUnderflow, exPrecision]);
@@ -143,21 +143,21 @@ begin
   writeln('// Do not edit by hand.');
   writeln('// {bits of a double, the 48-bit real it narrows to}');
   writeln('static const Real48Row kNarrowRows[] = {');
-  specials[0] := 0.0;       specials[1] := 1.0;      specials[2] := -1.0;
-  specials[3] := 0.5;       specials[4] := 2.0;      specials[5] := One / (Three * (Three + One) - One - One);
-  specials[6] := -7777.0;   specials[7] := 1e38;     specials[8] := 1.7e38;
-  specials[9] := 1e39;      specials[10] := -1e300;  specials[11] := 1e-38;
-  specials[12] := 1e-39;    specials[13] := 1e-300;  specials[14] := 4.9406564584124654e-324;
-  specials[15] := 1234567.891; specials[16] := -0.01; specials[17] := 2147483647.0;
-  specials[18] := Pow2(-128);                                 { smallest }
-  specials[19] := Pow2(-128) * (1.0 - Pow2(-42));             { rounds up to it }
-  specials[20] := Pow2(-129);                                 { below: zero }
-  specials[21] := Real48Value(255, qword(549755813887), false); { largest }
-  specials[22] := Real48Value(255, qword(549755813887), false) * (1.0 + Pow2(-41)); { rounds to 2^127: saturates }
-  specials[23] := Pow2(127);
-  specials[24] := One / Three;
-  specials[25] := -(One + One) / Three;
-  for i := 0 to High(specials) do Narrowing(specials[i]);
+  edges[0] := 0.0;       edges[1] := 1.0;      edges[2] := -1.0;
+  edges[3] := 0.5;       edges[4] := 2.0;      edges[5] := One / (Three * (Three + One) - One - One);
+  edges[6] := -7777.0;   edges[7] := 1e38;     edges[8] := 1.7e38;
+  edges[9] := 1e39;      edges[10] := -1e300;  edges[11] := 1e-38;
+  edges[12] := 1e-39;    edges[13] := 1e-300;  edges[14] := 4.9406564584124654e-324;
+  edges[15] := 1234567.891; edges[16] := -0.01; edges[17] := 2147483647.0;
+  edges[18] := Pow2(-128);                                 { smallest }
+  edges[19] := Pow2(-128) * (1.0 - Pow2(-42));             { rounds up to it }
+  edges[20] := Pow2(-129);                                 { below: zero }
+  edges[21] := Real48Value(255, qword(549755813887), false); { largest }
+  edges[22] := Real48Value(255, qword(549755813887), false) * (1.0 + Pow2(-41)); { rounds to 2^127: saturates }
+  edges[23] := Pow2(127);
+  edges[24] := One / Three;
+  edges[25] := -(One + One) / Three;
+  for i := 0 to High(edges) do Narrowing(edges[i]);
   for i := 1 to 300 do begin
     { ties and their neighbours between two adjacent 48-bit reals }
     e := 20 + random(216);
