@@ -191,11 +191,13 @@ void ScrollBar::HandleMouse(int row, int col) {
     bool up = row == topEndRow;
     const int repeatMs = up ? 200 : 100;
     for (;;) {
+      const int before = Block(block).scrollOffset;
       if (up)
         LineUp();
       else
         LineDown();
-      if (!con.LeftButtonDown()) break;
+      // At either end (or after the room message) holding on does nothing.
+      if (Block(block).scrollOffset == before || !con.LeftButtonDown()) break;
       // Another event (a move) only delays the next repeat.
       while (con.LeftButtonDown() && con.PumpEvent(repeatMs)) {
       }

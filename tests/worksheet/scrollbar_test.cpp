@@ -213,6 +213,16 @@ TEST_F(ScrollTest, HeldArrowsRepeatAtTheirRates) {
   Con().FlushKeys();
   bar().HandleMouse(5, 32);
   EXPECT_EQ(blk().scrollOffset, 1);
+  // Held at the end of the room: one message, not one per repeat.
+  Fill(127);
+  blk().scrollOffset = 117;
+  DrawBlock(1);
+  backend->Mouse(backend->now, Kind::MouseDown, 16, 32);
+  backend->Mouse(backend->now + 1000, Kind::MouseUp, 16, 32);
+  Con().PumpEvent(0);
+  bar().HandleMouse(16, 32);
+  EXPECT_EQ(rec.shown.size(), 1u);
+  EXPECT_EQ(blk().scrollOffset, 117);
 }
 
 TEST_F(ScrollTest, TrackClicksPageAndTheThumbDrags) {
