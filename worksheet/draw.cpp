@@ -101,7 +101,9 @@ void DrawCell(int block, int windowLine, int field) {
     return;
   }
   uint8_t attr = IsRateViewField(field) ? RateViewAttribute(field, status)
-                                        : StatusAttribute(std::min<uint8_t>(status, kEnteredStatus));
+                 // The Investment rate is a true rate typed in its only view.
+                 : field == 101 && status >= kDefaultStatus ? StatusAttribute(kEnteredStatus)
+                                                            : StatusAttribute(std::min<uint8_t>(status, kEnteredStatus));
   Con().FastWrite(row, fd.startCol, CellDisplayText(block, line, field), attr);
 }
 

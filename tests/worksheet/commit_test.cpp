@@ -91,6 +91,20 @@ TEST_F(CommitTest, RateViewEntryRecordsTheView) {
   EXPECT_NEAR(std::stod(CellOnScreen(11, 1)), std::log(1.1) * 100, 6e-5);
 }
 
+TEST_F(CommitTest, InvestmentRatesAreHeldContinuously) {
+  gSettings.basis = 1;
+  ASSERT_TRUE(AddLine(20));
+  Type(101, 1, "7");
+  ASSERT_TRUE(CommitCell());
+  EXPECT_EQ(GetCell(1, 101).status, kTrueRateView);
+  EXPECT_DOUBLE_EQ(GetCell(1, 101).value, 0.07);
+  EXPECT_EQ(CellAttr(101, 1), 31);
+  Type(102, 1, "3");
+  ASSERT_TRUE(CommitCell());
+  EXPECT_NEAR(GetCell(1, 102).value, std::log(1.03), 1e-15);
+  EXPECT_EQ(CellOnScreen(102, 1), "   3.0000");
+}
+
 TEST_F(CommitTest, OtherFormats) {
   struct Row {
     int field;
