@@ -435,9 +435,11 @@ void TerminalBackend::ReadInput() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    // The terminal is gone: end as a hang-up would.
+    // The terminal is gone: end as a hang-up would, and where hang-ups are
+    // ignored, as input that has run out.
     raise(SIGHUP);
-    break;
+    Restore();
+    throw ConsoleInputExhausted{};
   }
   AfterInput();
 }

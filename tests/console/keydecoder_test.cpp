@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,35 @@ TEST(DecoderTiming, KittyEscNeedsNoDelay) {
   auto ev = Drain(d);
   ASSERT_EQ(ev.size(), 1u);
   EXPECT_EQ(ev[0].key, (Key{27, 1}));
+}
+
+TEST(DecoderTiming, RecoversFromAnyGarbage) {
+  // Whatever arrives, once the delays have passed the next key is itself.
+  std::mt19937 rng(42);
+  const std::string pieces[] = {"\x1b", "[", "O", "<", "?", ";", "1", "5", "200~", "201~", "M", "u", "\xc3",
+                                "\xe2\x95", "\x9b", "~", "A", ":", "\x00", "\x7f", "a"};
+  for (int round = 0; round < 300; ++round) {
+    KeyDecoder d(35);
+    int64_t t = 0;
+    int n = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < n; ++i) {
+      std::string chunk;
+      int m = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < m; ++k) chunk += pieces[rng() % std::size(pieces)];
+      t += rng() % 60;
+      d.Feed(chunk, t);
+      d.Tick(t);
+    }
+    t += 5000;
+    d.Tick(t);
+    t += 5000;
+    d.Tick(t);
+    Drain(d);
+    d.Feed("q", t);
+    auto ev = Drain(d);
+    ASSERT_EQ(ev.size(), 1u) << "round " << round;
+    EXPECT_EQ(ev[0].key, (Key{'q', 16})) << "round " << round;
+  }
 }
 
 // --- held modifier keys under the kitty protocol ---
