@@ -22,8 +22,8 @@ namespace {
 
 std::function<void(int, int, LineRecord&)> initializers[kBlockCount + 1];
 
-const std::string kRoomMessage = "Sorry - only room alotted for " + std::to_string(kMaxLines) +
-                                 " lines in block.";
+const std::string kRoomMessage =
+    "Sorry - only room alotted for " + std::to_string(kMaxLines) + " lines in block.";
 
 // --- little-endian slot values ---
 
@@ -82,9 +82,14 @@ void WriteNumber(uint8_t* slot, int field, double v) {
       break;
     }
     case kCurrencyFormat:
-    case kPercentFormat: PutF64(slot + 1, v); break;
-    case kToggleFormat: slot[1] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); break;
-    default: break;
+    case kPercentFormat:
+      PutF64(slot + 1, v);
+      break;
+    case kToggleFormat:
+      slot[1] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      break;
+    default:
+      break;
   }
 }
 
@@ -97,10 +102,18 @@ void WriteDate(uint8_t* slot, Date d) {
 void WriteBlank(uint8_t* slot, int field) {
   slot[0] = kBlankStatus;
   switch (Field(field).format) {
-    case kDateFormat: WriteDate(slot, BlankDate()); break;
-    case kToggleFormat: slot[1] = 0; break;
-    case kFreeTextFormat: std::fill(slot + 1, slot + 17, uint8_t{0}); break;
-    default: WriteNumber(slot, field, kBlankNumber); break;
+    case kDateFormat:
+      WriteDate(slot, BlankDate());
+      break;
+    case kToggleFormat:
+      slot[1] = 0;
+      break;
+    case kFreeTextFormat:
+      std::fill(slot + 1, slot + 17, uint8_t{0});
+      break;
+    default:
+      WriteNumber(slot, field, kBlankNumber);
+      break;
   }
   if (HasFormByte(field)) slot[9] = 0;
 }
@@ -112,10 +125,18 @@ void WriteDefault(uint8_t* slot, int field) {
     return;
   }
   switch (Field(field).format) {
-    case kDateFormat: WriteDate(slot, TodayDate()); break;
-    case kToggleFormat: slot[1] = 0; break;
-    case kFreeTextFormat: std::fill(slot + 1, slot + 17, uint8_t{0}); break;
-    default: WriteNumber(slot, field, 0); break;
+    case kDateFormat:
+      WriteDate(slot, TodayDate());
+      break;
+    case kToggleFormat:
+      slot[1] = 0;
+      break;
+    case kFreeTextFormat:
+      std::fill(slot + 1, slot + 17, uint8_t{0});
+      break;
+    default:
+      WriteNumber(slot, field, 0);
+      break;
   }
 }
 
@@ -142,9 +163,12 @@ int RateViewCode(int line, int field) {
 int ViewOf(int field) {
   switch (field) {
     case 12:
-    case 45: return kLoanRateView;
-    case 13: return kEffectiveRateView;
-    default: return kTrueRateView;
+    case 45:
+      return kLoanRateView;
+    case 13:
+      return kEffectiveRateView;
+    default:
+      return kTrueRateView;
   }
 }
 
@@ -223,7 +247,8 @@ void InitLineRecord(int block, int line, LineRecord& rec) {
       slot[1] = gSettings.defaultSimple ? 1 : 0;
     } else if (f == 108) {
       slot[0] = kDefaultStatus;
-      slot[1] = static_cast<uint8_t>(gSettings.defaultCompounding <= 7 ? gSettings.defaultCompounding : 0);
+      slot[1] = static_cast<uint8_t>(
+          gSettings.defaultCompounding <= 7 ? gSettings.defaultCompounding : 0);
     }
   }
   const uint8_t* above = line > 1 ? LineData(block, line - 1) : nullptr;
@@ -299,7 +324,9 @@ CellValue GetCell(int line, int field) {
   v.status = slot[0];
   switch (Field(sf).format) {
     case kShortFormat:
-    case kThreeDigitFormat: v.value = GetI16(slot + 1); break;
+    case kThreeDigitFormat:
+      v.value = GetI16(slot + 1);
+      break;
     case kCurrencyFormat:
     case kPercentFormat:
       v.value = GetF64(slot + 1);
@@ -309,7 +336,9 @@ CellValue GetCell(int line, int field) {
       v.value = 0;
       v.date = Date{slot[1], slot[2], slot[3]};
       break;
-    case kToggleFormat: v.value = slot[1]; break;
+    case kToggleFormat:
+      v.value = slot[1];
+      break;
     case kFreeTextFormat: {
       v.value = 0;
       int n = std::min<int>(slot[1], 15);
@@ -378,11 +407,15 @@ double PercentViewValue(int line, int field) {
       if (SimpleRateList(field)) return c.value;
       return static_cast<double>(TrueRateToView(v, ViewOf(field), RateViewCode(line, field)));
     case 8:
-    case 102: return static_cast<double>(std::expm1(v));
-    case 26: return static_cast<double>(ToNominalRate(v, 12));
+    case 102:
+      return static_cast<double>(std::expm1(v));
+    case 26:
+      return static_cast<double>(ToNominalRate(v, 12));
     case 52:
-    case 72: return static_cast<double>(LoanRateForDisplay(v, LoanLineCode(line, field)));
-    default: return c.value;
+    case 72:
+      return static_cast<double>(LoanRateForDisplay(v, LoanLineCode(line, field)));
+    default:
+      return c.value;
   }
 }
 
@@ -401,11 +434,15 @@ double StoredFromPercentView(int line, int field, double fraction, uint8_t& form
       return static_cast<double>(TrueRateFromView(x, ViewOf(field), code));
     }
     case 8:
-    case 102: return static_cast<double>(std::log1p(x));
-    case 26: return static_cast<double>(ToContinuousRate(x, 12));
+    case 102:
+      return static_cast<double>(std::log1p(x));
+    case 26:
+      return static_cast<double>(ToContinuousRate(x, 12));
     case 52:
-    case 72: return static_cast<double>(LoanRateFromEntry(x, LoanLineCode(line, field)));
-    default: return fraction;
+    case 72:
+      return static_cast<double>(LoanRateFromEntry(x, LoanLineCode(line, field)));
+    default:
+      return fraction;
   }
 }
 
@@ -437,7 +474,8 @@ void StoreComputed(int line, int field, uint8_t status, double value) {
     if (IsRateViewField(field) && field != 11 && field != 44)
       value = StoredFromPercentView(line, field, value, form);
     if (HasFormByte(sf)) slot[9] = form;
-    if (IsRateViewField(field) && status >= kDefaultStatus) status = static_cast<uint8_t>(ViewOf(field));
+    if (IsRateViewField(field) && status >= kDefaultStatus)
+      status = static_cast<uint8_t>(ViewOf(field));
   }
   slot[0] = status;
   WriteNumber(slot, sf, value);
@@ -633,7 +671,9 @@ bool StoreTypedText(int line, int field, std::string_view rawText) {
       slot[1] = static_cast<uint8_t>(choice);
       break;
     }
-    case kFreeTextFormat: SetCellText(line, field, status, text); break;
+    case kFreeTextFormat:
+      SetCellText(line, field, status, text);
+      break;
   }
   Redraw(line, field);
   return true;

@@ -45,10 +45,14 @@ uint8_t ScreenAttribute() { return HasConsole() && !Con().ColorMode() ? 7 : 27; 
 uint8_t StatusAttribute(uint8_t status) {
   bool colour = !HasConsole() || Con().ColorMode();
   switch (status) {
-    case kBlankStatus: return ScreenAttribute();
-    case kComputedStatus: return kComputedAttribute;
-    case kDefaultStatus: return colour ? 30 : 15;
-    default: return colour ? 31 : 15;
+    case kBlankStatus:
+      return ScreenAttribute();
+    case kComputedStatus:
+      return kComputedAttribute;
+    case kDefaultStatus:
+      return colour ? 30 : 15;
+    default:
+      return colour ? 31 : 15;
   }
 }
 
@@ -65,8 +69,12 @@ std::string CellDisplayText(int block, int line, int field) {
       else
         text = DateText(c.date);
       break;
-    case kCurrencyFormat: text = FormatAmount(c.value, width, gSettings.commas != 0); break;
-    case kPercentFormat: text = FormatReal(PercentViewValue(line, field) * 100, width); break;
+    case kCurrencyFormat:
+      text = FormatAmount(c.value, width, gSettings.commas != 0);
+      break;
+    case kPercentFormat:
+      text = FormatReal(PercentViewValue(line, field) * 100, width);
+      break;
     case kShortFormat:
     case kThreeDigitFormat:
       if (field == 49 && c.value == 0)
@@ -82,7 +90,9 @@ std::string CellDisplayText(int block, int line, int field) {
       else
         text = c.value != 0 ? "CONSTANT" : "CURRENT ";
       break;
-    case kFreeTextFormat: text = c.text; break;
+    case kFreeTextFormat:
+      text = c.text;
+      break;
   }
   if (static_cast<int>(text.size()) > width) return std::string(width, '*');
   text.resize(width, ' ');
@@ -102,8 +112,9 @@ void DrawCell(int block, int windowLine, int field) {
   }
   uint8_t attr = IsRateViewField(field) ? RateViewAttribute(field, status)
                  // The Investment rate is a true rate typed in its only view.
-                 : field == 101 && status >= kDefaultStatus ? StatusAttribute(kEnteredStatus)
-                                                            : StatusAttribute(std::min<uint8_t>(status, kEnteredStatus));
+                 : field == 101 && status >= kDefaultStatus
+                     ? StatusAttribute(kEnteredStatus)
+                     : StatusAttribute(std::min<uint8_t>(status, kEnteredStatus));
   Con().FastWrite(row, fd.startCol, CellDisplayText(block, line, field), attr);
 }
 

@@ -93,14 +93,14 @@ using LineRecord = std::vector<uint8_t>;
 
 struct BlockDef {
   int firstField = 0, lastField = -1;
-  int topRow = 0;       // the row above the first line; line k shows on top + k
+  int topRow = 0;  // the row above the first line; line k shows on top + k
   int visibleRows = 0;
   bool hasScrollBar = false;
   int recordSize = 0;
-  int bottomRow = 0;    // top + visible rows
+  int bottomRow = 0;  // top + visible rows
   int firstCol = 0, lastCol = 0;
 
-  int scrollOffset = 0;  // lines above the window
+  int scrollOffset = 0;           // lines above the window
   std::vector<LineRecord> lines;  // lines 1..count
   ScrollBar bar;
 

@@ -213,7 +213,8 @@ void ScrollBar::HandleMouse(int row, int col) {
     ScrollToFraction(static_cast<double>(releaseRow - topEndRow) / (bottomEndRow - topEndRow));
     return;
   }
-  if (!Contains(releaseRow, con.MouseCol()) || releaseRow == topEndRow || releaseRow == bottomEndRow)
+  if (!Contains(releaseRow, con.MouseCol()) || releaseRow == topEndRow ||
+      releaseRow == bottomEndRow)
     return;
   if (releaseRow < thumbRow)
     PageUp();

@@ -12,11 +12,11 @@ namespace qu {
 class ScrollBar {
  public:
   int block = 0;
-  int total = 2;        // line count + 2, at most 127
-  int visible = 0;      // visible rows - 1
-  int column = 0;       // right of the block
-  int topEndRow = 0;    // the block's top row
-  int bottomEndRow = 0; // the block's bottom row + 1
+  int total = 2;         // line count + 2, at most 127
+  int visible = 0;       // visible rows - 1
+  int column = 0;        // right of the block
+  int topEndRow = 0;     // the block's top row
+  int bottomEndRow = 0;  // the block's bottom row + 1
   int thumbRow = 0;
   uint8_t attr = 7;
   bool shown = false;
@@ -35,7 +35,10 @@ class ScrollBar {
   void Update();
   // Forgets the bar without restoring what it covered (the screen behind it
   // has been redrawn).
-  void Invalidate() { shown = false; covered.clear(); }
+  void Invalidate() {
+    shown = false;
+    covered.clear();
+  }
   // The row where the thumb stands for the block's offset.
   int ThumbRowFor(int offset) const;
   // True when (row, col) lies on the bar (its column, between its ends).

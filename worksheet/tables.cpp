@@ -18,10 +18,10 @@ struct FieldRow {
   CellFormat format;
 };
 
-constexpr CellFormat S = kShortFormat, C = kCurrencyFormat, P = kPercentFormat,
-                     D = kDateFormat, T = kToggleFormat, I3 = kThreeDigitFormat,
-                     X = kFreeTextFormat;
+constexpr CellFormat S = kShortFormat, C = kCurrencyFormat, P = kPercentFormat, D = kDateFormat,
+                     T = kToggleFormat, I3 = kThreeDigitFormat, X = kFreeTextFormat;
 
+// clang-format off
 // Start-up columns and formats. Field 118 gets its columns from the screen.
 constexpr FieldRow kFieldRows[] = {
     {1, 2, 9, D},      {2, 11, 20, C},    {3, 22, 31, C},
@@ -76,6 +76,7 @@ constexpr BlockRow kBlockRows[] = {
     {19, 94, 98, 14, 6, false, 27},  {20, 101, 103, 22, 1, false, 24},
     {23, 105, 110, 5, 1, false, 33}, {24, 111, 118, 11, 12, false, 69},
 };
+// clang-format on
 
 template <size_t N>
 bool In(const int (&set)[N], int f) {
@@ -84,9 +85,8 @@ bool In(const int (&set)[N], int f) {
   return false;
 }
 
-constexpr int kUnsolvable[] = {6,  8,  15, 16, 21, 25, 27, 29, 49, 51, 53, 56,
-                               58, 64, 67, 71, 77, 78, 83, 88, 93, 98, 105, 106,
-                               107, 108, 109, 110, 113, 115};
+constexpr int kUnsolvable[] = {6,  8,  15, 16, 21, 25, 27, 29,  49,  51,  53,  56,  58,  64,  67,
+                               71, 77, 78, 83, 88, 93, 98, 105, 106, 107, 108, 109, 110, 113, 115};
 constexpr int kOutputOnly[] = {47, 59, 114, 116, 118};
 constexpr int kDefaulted[] = {8, 21, 27, 49, 58, 83, 88, 93, 98, 102, 103, 115, 118};
 constexpr int kPerYear[] = {6, 49, 56, 67, 86, 96, 109};
@@ -99,11 +99,16 @@ constexpr int kSharedViews[] = {11, 12, 44};
 int ValueBytes(int field, CellFormat format) {
   switch (format) {
     case kShortFormat:
-    case kThreeDigitFormat: return 2;
-    case kCurrencyFormat: return 8;
-    case kDateFormat: return 3;
-    case kToggleFormat: return 1;
-    case kFreeTextFormat: return 16;
+    case kThreeDigitFormat:
+      return 2;
+    case kCurrencyFormat:
+      return 8;
+    case kDateFormat:
+      return 3;
+    case kToggleFormat:
+      return 1;
+    case kFreeTextFormat:
+      return 16;
     case kPercentFormat:
       if (In(kPercent8, field)) return 8;
       if (In(kPercent9, field)) return 9;
@@ -203,13 +208,20 @@ int FindBlock(int field) {
 
 std::pair<int, int> ScreenBlocks(int kind) {
   switch (kind) {
-    case kPresentValueScreen: return {1, fourthBlockOption ? 4 : 3};
-    case kChronologicalScreen: return {7, 7};
-    case kMortgageScreen: return {5, 5};
-    case kAmortizationScreen: return {8, extendedOptions ? 15 : 9};
-    case kInvestmentScreen: return {16, 20};
-    case kArbitraryLoanScreen: return {23, 24};
-    default: return {0, -1};
+    case kPresentValueScreen:
+      return {1, fourthBlockOption ? 4 : 3};
+    case kChronologicalScreen:
+      return {7, 7};
+    case kMortgageScreen:
+      return {5, 5};
+    case kAmortizationScreen:
+      return {8, extendedOptions ? 15 : 9};
+    case kInvestmentScreen:
+      return {16, 20};
+    case kArbitraryLoanScreen:
+      return {23, 24};
+    default:
+      return {0, -1};
   }
 }
 
@@ -225,13 +237,20 @@ char ScreenLetter(int kind) {
 
 int ScreenKindOfLetter(char letter) {
   switch (std::toupper(static_cast<unsigned char>(letter))) {
-    case 'A': return 4;
-    case 'C': return 2;
-    case 'I': return 5;
-    case 'M': return 3;
-    case 'P': return 1;
-    case 'R': return 6;
-    default: return 0;
+    case 'A':
+      return 4;
+    case 'C':
+      return 2;
+    case 'I':
+      return 5;
+    case 'M':
+      return 3;
+    case 'P':
+      return 1;
+    case 'R':
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -241,8 +260,8 @@ std::string ExampleExtension(int kind) {
 }
 
 std::string_view CellFormatName(int format) {
-  static constexpr std::string_view names[] = {"0 (short)",  "1 (currency)", "2 (percent)",
-                                               "3 (date)",   "4 (string)",   "5 (3-digit)",
+  static constexpr std::string_view names[] = {"0 (short)",    "1 (currency)", "2 (percent)",
+                                               "3 (date)",     "4 (string)",   "5 (3-digit)",
                                                "6 (free text)"};
   return format >= 0 && format <= 6 ? names[format] : std::string_view();
 }

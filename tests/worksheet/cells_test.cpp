@@ -65,14 +65,16 @@ TEST_F(CellsTest, NewLinesGetTheirDefaults) {
   gSettings.defaultSimple = 1;
   gSettings.defaultCompounding = 5;
   const std::vector<DefaultRow> rows = {
-      {2, 6, kDefaultStatus, 4},    {2, 8, kDefaultStatus, 0},     {2, 7, kBlankStatus, kBlankNumber},
-      {4, 16, kDefaultStatus, 1},   {5, 21, kDefaultStatus, 0},    {5, 27, kDefaultStatus, 0},
-      {5, 20, kBlankStatus, kBlankNumber},
-      {7, 49, kDefaultStatus, 4},   {8, 56, kDefaultStatus, 4},    {8, 58, kDefaultStatus, 0},
-      {10, 67, kDefaultStatus, 4},  {16, 83, kDefaultStatus, 0},   {17, 86, kDefaultStatus, 4},
-      {17, 88, kDefaultStatus, 0},  {20, 102, kDefaultStatus, 0},  {23, 108, kDefaultStatus, 5},
-      {23, 109, kDefaultStatus, 4}, {24, 115, kDefaultStatus, 0},  {24, 118, kDefaultStatus, 0},
-      {3, 11, kBlankStatus, kBlankNumber},
+      {2, 6, kDefaultStatus, 4},           {2, 8, kDefaultStatus, 0},
+      {2, 7, kBlankStatus, kBlankNumber},  {4, 16, kDefaultStatus, 1},
+      {5, 21, kDefaultStatus, 0},          {5, 27, kDefaultStatus, 0},
+      {5, 20, kBlankStatus, kBlankNumber}, {7, 49, kDefaultStatus, 4},
+      {8, 56, kDefaultStatus, 4},          {8, 58, kDefaultStatus, 0},
+      {10, 67, kDefaultStatus, 4},         {16, 83, kDefaultStatus, 0},
+      {17, 86, kDefaultStatus, 4},         {17, 88, kDefaultStatus, 0},
+      {20, 102, kDefaultStatus, 0},        {23, 108, kDefaultStatus, 5},
+      {23, 109, kDefaultStatus, 4},        {24, 115, kDefaultStatus, 0},
+      {24, 118, kDefaultStatus, 0},        {3, 11, kBlankStatus, kBlankNumber},
   };
   for (const DefaultRow& r : rows) {
     SCOPED_TRACE("field " + std::to_string(r.field));
@@ -134,7 +136,8 @@ TEST_F(CellsTest, LinesAfterTheFirstInheritFromTheLineAbove) {
 }
 
 TEST_F(CellsTest, ScreenInitialisesItsOwnBytes) {
-  SetLineInitializer(1, [](int, int line, LineRecord& r) { r.back() = static_cast<uint8_t>(line + 40); });
+  SetLineInitializer(
+      1, [](int, int line, LineRecord& r) { r.back() = static_cast<uint8_t>(line + 40); });
   ASSERT_TRUE(EnsureLines(1, 2));
   EXPECT_EQ(Block(1).lines[0].back(), 41);
   EXPECT_EQ(Block(1).lines[1].back(), 42);
@@ -288,12 +291,12 @@ struct DrawRow {
 
 TEST_F(CellsTest, DrawnTextsAndAttributes) {
   const std::vector<DrawRow> rows = {
-      {25, kEnteredStatus, 30, "30", 31},        // short
-      {25, kEnteredStatus, 300, "**", 31},       // too wide: asterisks
-      {22, kComputedStatus, -0.5, "**", 112},    // -50 in two columns
+      {25, kEnteredStatus, 30, "30", 31},      // short
+      {25, kEnteredStatus, 300, "**", 31},     // too wide: asterisks
+      {22, kComputedStatus, -0.5, "**", 112},  // -50 in two columns
       {22, kDefaultStatus, 0.2, "20", 30},
-      {29, kBlankStatus, 5, "  ", 27},           // blank: screen colours
-      {21, kDefaultStatus, 0, "    ", 27},       // a default not drawn
+      {29, kBlankStatus, 5, "  ", 27},      // blank: screen colours
+      {21, kDefaultStatus, 0, "    ", 27},  // a default not drawn
       {21, kEnteredStatus, 0.035, "3.50", 31},
   };
   for (const DrawRow& r : rows) {
@@ -326,8 +329,8 @@ TEST_F(CellsTest, CurrencyTooWideForItsCellShowsAsterisks) {
 TEST_F(CellsTest, BlackAndWhiteAttributes) {
   Con().SetColorMode(false);
   ASSERT_TRUE(AddLine(5));
-  const std::vector<std::pair<uint8_t, uint8_t>> rows = {{kBlankStatus, 7}, {kComputedStatus, 112},
-                                                         {kDefaultStatus, 15}, {kEnteredStatus, 15}};
+  const std::vector<std::pair<uint8_t, uint8_t>> rows = {
+      {kBlankStatus, 7}, {kComputedStatus, 112}, {kDefaultStatus, 15}, {kEnteredStatus, 15}};
   for (auto [status, attr] : rows) {
     SetCellNumber(1, 23, status, 5);
     DrawCell(5, 1, 23);
@@ -422,7 +425,10 @@ TEST_F(CellsTest, NoEntryMarkOnTheFirstRateListLine) {
   EXPECT_EQ(CellOnScreen(10, 1), " 1/ 1/00");
 }
 
-double Shown(int field, int w) { return std::stod(ModelTest::Text(Block(Field(field).block).topRow + w, Field(field).startCol, Field(field).width())); }
+double Shown(int field, int w) {
+  return std::stod(ModelTest::Text(Block(Field(field).block).topRow + w, Field(field).startCol,
+                                   Field(field).width()));
+}
 
 TEST_F(CellsTest, RateViewsShowOneRateThreeWays) {
   gSettings.basis = 1;
@@ -497,16 +503,17 @@ TEST_F(PositionTest, FieldUnderThePointer) {
     int kind, row, col, field;
   };
   const std::vector<Row> rows = {
-      {kPresentValueScreen, 6, 2, 1},    {kPresentValueScreen, 15, 31, 3},
-      {kPresentValueScreen, 6, 32, 0},   {kPresentValueScreen, 5, 2, 0},   // heading row
-      {kPresentValueScreen, 16, 2, 0},   {kPresentValueScreen, 10, 64, 8},
-      {kPresentValueScreen, 20, 40, 13}, {kPresentValueScreen, 21, 60, 0},  // block 4 is off
-      {kMortgageScreen, 23, 79, 30},     {kMortgageScreen, 24, 79, 0},
-      {kAmortizationScreen, 6, 80, 59},  {kAmortizationScreen, 13, 10, 0},  // block 11 is off
+      {kPresentValueScreen, 6, 2, 1},     {kPresentValueScreen, 15, 31, 3},
+      {kPresentValueScreen, 6, 32, 0},    {kPresentValueScreen, 5, 2, 0},  // heading row
+      {kPresentValueScreen, 16, 2, 0},    {kPresentValueScreen, 10, 64, 8},
+      {kPresentValueScreen, 20, 40, 13},  {kPresentValueScreen, 21, 60, 0},  // block 4 is off
+      {kMortgageScreen, 23, 79, 30},      {kMortgageScreen, 24, 79, 0},
+      {kAmortizationScreen, 6, 80, 59},   {kAmortizationScreen, 13, 10, 0},  // block 11 is off
       {kArbitraryLoanScreen, 6, 62, 109}, {kArbitraryLoanScreen, 23, 67, 117},
       {kInvestmentScreen, 23, 70, 103},
   };
-  for (const Row& r : rows) EXPECT_EQ(FieldAt(r.kind, r.row, r.col), r.field) << r.row << "," << r.col;
+  for (const Row& r : rows)
+    EXPECT_EQ(FieldAt(r.kind, r.row, r.col), r.field) << r.row << "," << r.col;
   fourthBlockOption = true;
   EXPECT_EQ(FieldAt(kPresentValueScreen, 21, 60), 16);
   extendedOptions = true;

@@ -22,9 +22,9 @@ TEST_F(CommitTest, PercentEntry) {
     bool ok;
   };
   const std::vector<Row> rows = {
-      {8, "8.5", true},   {8, "150", false}, {8, "99", true},    {8, "-99", true},
-      {8, "99.5", false}, {21, "12", false}, {21, "9.99", true}, {21, "10", false},
-      {21, "-1", false},  {21, "0", true},   {58, "10", false},  {58, "2", true},
+      {8, "8.5", true},   {8, "150", false},  {8, "99", true},     {8, "-99", true},
+      {8, "99.5", false}, {21, "12", false},  {21, "9.99", true},  {21, "10", false},
+      {21, "-1", false},  {21, "0", true},    {58, "10", false},   {58, "2", true},
       {22, "20", true},   {22, "abc", false}, {8, "-8888", false}, {8, "-88", false},
   };
   for (const Row& r : rows) {
@@ -45,7 +45,8 @@ TEST_F(CommitTest, PercentEntry) {
       EXPECT_NE(screenStatus & kTextPendingBit, 0);
       // The text stays and the cursor stays on the cell.
       std::string shown = CellOnScreen(r.field, 1);
-      EXPECT_EQ(shown, r.text.substr(0, shown.size()) + std::string(shown.size() - std::min(shown.size(), r.text.size()), ' '));
+      EXPECT_EQ(shown, r.text.substr(0, shown.size()) +
+                           std::string(shown.size() - std::min(shown.size(), r.text.size()), ' '));
       EXPECT_EQ(Con().CursorRow(), Block(b).topRow + 1);
       EXPECT_EQ(Con().CursorCol(), Field(r.field).startCol);
     }

@@ -77,7 +77,6 @@ class ModelTest : public ::testing::Test {
   void TearDown() override { InstallConsole(nullptr); }
 
  public:
-
   static std::string Text(int row, int col, int n) { return Con().ReadText(row, col, n); }
   static uint8_t Attr(int row, int col) { return Con().At(row, col).attr; }
   // The screen text of a cell on window line w.

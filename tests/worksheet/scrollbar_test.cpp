@@ -69,8 +69,8 @@ TEST_F(ScrollTest, ThumbPositions) {
   };
   // top end + 1 + (16 - 5 - 1) * offset / 23, truncated; the ends at 0 and
   // from offset 22 on.
-  const std::vector<Row> rows = {{0, 5}, {1, 6}, {2, 6}, {3, 7}, {10, 10}, {12, 11},
-                                 {21, 15}, {22, 16}, {25, 16}};
+  const std::vector<Row> rows = {{0, 5},   {1, 6},   {2, 6},   {3, 7},  {10, 10},
+                                 {12, 11}, {21, 15}, {22, 16}, {25, 16}};
   for (const Row& r : rows) {
     blk().scrollOffset = r.offset;
     bar().Update();
@@ -154,7 +154,8 @@ TEST_F(ScrollTest, ScrollToFraction) {
     double f;
     int offset;
   };
-  const std::vector<Row> rows = {{0, 0}, {1, 22}, {0.5, 11}, {0.25, 6}, {0.1, 2}, {0.99, 22}, {0.02, 0}};
+  const std::vector<Row> rows = {{0, 0},   {1, 22},    {0.5, 11}, {0.25, 6},
+                                 {0.1, 2}, {0.99, 22}, {0.02, 0}};
   for (const Row& r : rows) {
     bar().ScrollToFraction(r.f);
     EXPECT_EQ(blk().scrollOffset, r.offset) << r.f;
@@ -179,10 +180,10 @@ TEST_F(ScrollTest, ClicksBecomeKeys) {
     Key key;
   };
   const std::vector<Row> rows = {
-      {kMouseLeftCode, 5, 32, Key{0, 72}},  {kMouseLeftCode, 16, 32, Key{0, 80}},
-      {kMouseLeftCode, 7, 32, Key{0, 73}},  {kMouseLeftCode, 14, 32, Key{0, 81}},
-      {kMouseLeftCode, 10, 32, Key{}},      {kMouseLeftCode, 7, 31, Key{}},
-      {kMouseLeftCode, 4, 32, Key{}},       {kMouseRightCode, 7, 32, Key{27, 1}},
+      {kMouseLeftCode, 5, 32, Key{0, 72}},   {kMouseLeftCode, 16, 32, Key{0, 80}},
+      {kMouseLeftCode, 7, 32, Key{0, 73}},   {kMouseLeftCode, 14, 32, Key{0, 81}},
+      {kMouseLeftCode, 10, 32, Key{}},       {kMouseLeftCode, 7, 31, Key{}},
+      {kMouseLeftCode, 4, 32, Key{}},        {kMouseRightCode, 7, 32, Key{27, 1}},
       {kMouseRightCode, 20, 60, Key{27, 1}},
   };
   for (const Row& r : rows) {

@@ -40,6 +40,7 @@ constexpr CellFormat S = kShortFormat, C = kCurrencyFormat, P = kPercentFormat, 
 
 // Columns and formats as listed per block; offsets worked out by hand from
 // the record layouts each screen describes (status byte + value, in order).
+// clang-format off
 const std::vector<FieldRow> kFields = {
     {1, 2, 9, D, 1, 0},       {2, 11, 20, C, 1, 4},     {3, 22, 31, C, 1, 13},
     {4, 33, 40, D, 2, 0},     {5, 42, 49, D, 2, 4},     {6, 51, 52, S, 2, 8},
