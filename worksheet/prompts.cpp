@@ -24,10 +24,13 @@ bool LabelChar(uint8_t c) {
          c == 249 || c == 255;
 }
 
-// Line 25 with the cursor, its shape, the attribute and the pointer's
-// visibility, as they were before something was written over it.
+// Line 25 with the cursor, its shape, the attribute, the text and mouse
+// windows and the pointer's visibility, as they were before something was
+// written over it. The windows come back as they were rather than as the
+// level's rectangle, so a framed window keeps its longer text window.
 struct LineGuard {
   Cell line[kCols];
+  Rect window, mouseWindow;
   int row, col;
   CursorShape shape;
   uint8_t attr;
@@ -35,6 +38,8 @@ struct LineGuard {
   LineGuard() {
     Console& con = Con();
     con.ReadCells(kRows, 1, kCols, line);
+    window = con.Window();
+    mouseWindow = con.MouseWindow();
     row = con.CursorRow();
     col = con.CursorCol();
     shape = con.GetCursorShape();
@@ -44,7 +49,8 @@ struct LineGuard {
   void Restore() {
     Console& con = Con();
     con.WriteCells(kRows, 1, kCols, line);
-    ActivateWindow();
+    con.SetWindow(window);
+    con.ConfineMouse(mouseWindow);
     con.SetTextAttr(attr);
     con.SetCursor(row, col);
     con.SetCursorShape(shape);

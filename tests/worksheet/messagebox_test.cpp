@@ -85,6 +85,19 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MessageLength,
                                            LengthCase{79, true}, LengthCase{79, false}, LengthCase{80, true},
                                            LengthCase{120, false}));
 
+TEST(MessageBox, AFramedWindowKeepsItsTextWindowDownToLine25) {
+  HeadlessConsole console("k");
+  OpenFramedWindow(10, 5, 30, 8, 27, 30);
+  Con().GotoXY(3, 2);
+  const Rect framed = Con().Window();
+  ASSERT_EQ(framed.bottom, 25);
+  MessageBox("note");
+  EXPECT_EQ(Con().Window(), framed);
+  EXPECT_EQ(Con().MouseWindow(), (Rect{10, 5, 30, 8}));
+  EXPECT_EQ(Con().WhereX(), 3);
+  EXPECT_EQ(Con().WhereY(), 2);
+}
+
 TEST(MessageBox, KeysTypedAheadDoNotAnswerIt) {
   HeadlessConsole console("x<Wait:100>y");
   ASSERT_TRUE(Con().KeyPressed());  // x has arrived before the message
