@@ -504,6 +504,8 @@ void ClearCell(int block, int windowLine, int field) {
     WriteDefault(slot, field);
     DrawCell(block, windowLine, field);
   }
+  // The other views of a cleared rate show it blank too.
+  if (IsRateViewField(field)) DrawSiblingViews(line, field);
 }
 
 void ClearComputedResults(int kind) {

@@ -271,6 +271,18 @@ TEST_F(CellsTest, ClearCellGivesBackTheDefault) {
   EXPECT_EQ(Block(7).lineCount(), 4);
 }
 
+TEST_F(CellsTest, ClearingOneRateViewBlanksAllThree) {
+  ASSERT_TRUE(AddLine(3));
+  SetCellNumber(1, 11, kTrueRateView, 0.05);
+  DrawSiblingViews(1, 11);
+  ASSERT_NE(CellOnScreen(13, 1), std::string(7, ' '));
+  ClearCell(3, 1, 12);
+  EXPECT_EQ(GetCell(1, 11).status, kBlankStatus);
+  for (int f : {11, 12, 13}) {
+    EXPECT_EQ(CellOnScreen(f, 1), std::string(7, ' ')) << f;
+  }
+}
+
 TEST_F(CellsTest, ClearCellAtLine128ReportsTheRoom) {
   ASSERT_TRUE(EnsureLines(7, 127));
   Block(7).scrollOffset = 110;
