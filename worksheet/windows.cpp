@@ -38,7 +38,15 @@ int ModelField() { return currentField; }
 void SetModelField(int f) { currentField = f; }
 CurrentFieldAccess fieldAccess{ModelField, SetModelField};
 
-std::string spillPrimary = "/tmp/";
+// The scratch directory stands where a DOS machine had the root of C:.
+std::string DefaultSpillPrimary() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string spillPrimary = DefaultSpillPrimary();
 std::string spillFallback;
 
 void DefaultAbort() {
@@ -180,7 +188,7 @@ void SetCurrentFieldAccess(CurrentFieldAccess access) {
 }
 
 void SetSpillDirectories(std::string primary, std::string fallback) {
-  spillPrimary = std::move(primary);
+  spillPrimary = primary.empty() ? DefaultSpillPrimary() : std::move(primary);
   spillFallback = std::move(fallback);
 }
 

@@ -70,9 +70,10 @@ struct CurrentFieldAccess {
 };
 void SetCurrentFieldAccess(CurrentFieldAccess access);
 
-// Where screen images go when memory is short: first "<primary>TEMPSCR.n",
-// then "TEMPSCR.n" in the fallback directory (empty: the current directory;
-// the slot keeps the full path).
+// Where screen images go when memory is short: first "<primary>TEMPSCR.n"
+// (primary ends in a slash; empty: $TMPDIR or /tmp), then "TEMPSCR.n" in the
+// fallback directory (empty: the current directory; the slot keeps the full
+// path). n is the character 48 + level.
 void SetSpillDirectories(std::string primary, std::string fallback);
 // The spill file name a level's save slot holds, empty for a memory buffer.
 std::string SpillFileOf(int slot);

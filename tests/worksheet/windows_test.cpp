@@ -46,7 +46,7 @@ class WindowsTest : public ::testing::Test {
   void TearDown() override {
     SetMemoryInfo(nullptr);
     InitWindows();
-    SetSpillDirectories("/tmp/", "");
+    SetSpillDirectories("", "");
     SetWindowsAbort(nullptr);
     fs::remove_all(dir_);
   }
