@@ -82,10 +82,21 @@ class TmuxKeyEcho : public testing::Test {
   }
   bool WaitGone(const std::string& text, int ms = 2000) {
     for (int waited = 0; waited < ms; waited += 20) {
-      if (Screen().find(text) == std::string::npos) return true;
+      std::string screen = Screen();  // empty only when tmux did not answer
+      if (!screen.empty() && screen.find(text) == std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+
+  // The value of a tmux format once it is `value`, or as it is at the end.
+  std::string WaitFormat(const std::string& f, const std::string& value, int ms = 2000) {
+    std::string v;
+    for (int waited = 0; waited < ms; waited += 20) {
+      if ((v = Format(f)) == value) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return v;
   }
 
   // The newest log line, once it has changed from what it was.
@@ -181,16 +192,16 @@ TEST_F(TmuxKeyEcho, MouseReportsGiveCells) {
 }
 
 TEST_F(TmuxKeyEcho, ModesOnWhileRunningAndOffAfterwards) {
-  EXPECT_EQ(Format("#{alternate_on}"), "1");
-  EXPECT_EQ(Format("#{mouse_any_flag}"), "1");
-  EXPECT_EQ(Format("#{mouse_sgr_flag}"), "1");
+  EXPECT_EQ(WaitFormat("#{alternate_on}", "1"), "1");
+  EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "1"), "1");
+  EXPECT_EQ(WaitFormat("#{mouse_sgr_flag}", "1"), "1");
   Tmux("send-keys -t echo C-c");
   ASSERT_TRUE(WaitGone("Key echo:"));
   for (int waited = 0; waited < 2000 && ReadFile(dir_ + "/after").empty(); waited += 20)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(Format("#{alternate_on}"), "0");
-  EXPECT_EQ(Format("#{mouse_any_flag}"), "0");
-  EXPECT_EQ(Format("#{mouse_sgr_flag}"), "0");
+  EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
+  EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
+  EXPECT_EQ(WaitFormat("#{mouse_sgr_flag}", "0"), "0");
   EXPECT_EQ(ReadFile(dir_ + "/after"), "EXIT=0\n" + ReadFile(dir_ + "/before"));
 }
 
@@ -203,8 +214,8 @@ TEST_F(TmuxKeyEcho, TerminatedProgramGivesTheTerminalBack) {
   ASSERT_TRUE(WaitGone("Key echo:"));
   for (int waited = 0; waited < 2000 && ReadFile(dir_ + "/after").empty(); waited += 20)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(Format("#{alternate_on}"), "0");
-  EXPECT_EQ(Format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
+  EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
   EXPECT_EQ(ReadFile(dir_ + "/after"), "EXIT=143\n" + ReadFile(dir_ + "/before"));
 }
 
@@ -213,12 +224,12 @@ TEST_F(TmuxKeyEcho, StopLeavesTheScreenAndContinueRepaints) {
   ASSERT_FALSE(child.empty());
   std::system(("kill -TSTP " + child).c_str());
   ASSERT_TRUE(WaitGone("Key echo:"));
-  EXPECT_EQ(Format("#{alternate_on}"), "0");
-  EXPECT_EQ(Format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
+  EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
   std::system(("kill -CONT " + child).c_str());
   ASSERT_TRUE(WaitFor("Key echo:"));
-  EXPECT_EQ(Format("#{alternate_on}"), "1");
-  EXPECT_EQ(Format("#{mouse_any_flag}"), "1");
+  EXPECT_EQ(WaitFormat("#{alternate_on}", "1"), "1");
+  EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "1"), "1");
   EXPECT_EQ(SendAndRead("C-s"), "KEY ch=19 scan=31 shifts=4");
 }
 
