@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "loans/rateconv.h"
 #include "settings/settings.h"
 #include "shell/console/headless.h"
 #include "shell/console/keyecho.h"
@@ -307,6 +308,10 @@ void InitModules(const std::vector<std::string>& args) {
   InitWindows();
   SetMessages(&gConsoleMessages);
   InitWorksheet();
+  InstallRateServices();
+  // The date module keeps its own copy of the pivot.
+  AddSettingsListener([] { SetCenturyPivot(gSettings.centuryPivot); });
+  SetCenturyPivot(gSettings.centuryPivot);
   // Screen and tool modules register here, in their fixed order, as they
   // arrive: help viewer, amortization extra blocks, memory module, actuarial
   // module, menus, Present Value layout checks, output options,
