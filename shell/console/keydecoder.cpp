@@ -8,7 +8,7 @@ namespace qu {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr size_t kMaxCsi = 64;           // longer is garbage, not a key
+constexpr size_t kMaxCsi = 64;             // longer is garbage, not a key
 constexpr int64_t kPasteTimeoutMs = 1000;  // a paste whose end never comes
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
@@ -82,37 +82,85 @@ char ShiftedUs(char c) {
 
 bool TildeKey(int n, BaseKey& b) {
   switch (n) {
-    case 1: case 7: b = BaseKey::Home; return true;
-    case 2: b = BaseKey::Insert; return true;
-    case 3: b = BaseKey::Delete; return true;
-    case 4: case 8: b = BaseKey::End; return true;
-    case 5: b = BaseKey::PgUp; return true;
-    case 6: b = BaseKey::PgDn; return true;
-    case 11: case 12: case 13: case 14: case 15:
+    case 1:
+    case 7:
+      b = BaseKey::Home;
+      return true;
+    case 2:
+      b = BaseKey::Insert;
+      return true;
+    case 3:
+      b = BaseKey::Delete;
+      return true;
+    case 4:
+    case 8:
+      b = BaseKey::End;
+      return true;
+    case 5:
+      b = BaseKey::PgUp;
+      return true;
+    case 6:
+      b = BaseKey::PgDn;
+      return true;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       b = static_cast<BaseKey>(static_cast<int>(BaseKey::F1) + n - 11);
       return true;
-    case 17: case 18: case 19: case 20: case 21:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
       b = static_cast<BaseKey>(static_cast<int>(BaseKey::F6) + n - 17);
       return true;
-    case 23: b = BaseKey::F11; return true;
-    case 24: b = BaseKey::F12; return true;
-    default: return false;
+    case 23:
+      b = BaseKey::F11;
+      return true;
+    case 24:
+      b = BaseKey::F12;
+      return true;
+    default:
+      return false;
   }
 }
 
 bool LetterKey(char f, BaseKey& b) {
   switch (f) {
-    case 'A': b = BaseKey::Up; return true;
-    case 'B': b = BaseKey::Down; return true;
-    case 'C': b = BaseKey::Right; return true;
-    case 'D': b = BaseKey::Left; return true;
-    case 'H': b = BaseKey::Home; return true;
-    case 'F': b = BaseKey::End; return true;
-    case 'P': b = BaseKey::F1; return true;
-    case 'Q': b = BaseKey::F2; return true;
-    case 'R': b = BaseKey::F3; return true;
-    case 'S': b = BaseKey::F4; return true;
-    default: return false;
+    case 'A':
+      b = BaseKey::Up;
+      return true;
+    case 'B':
+      b = BaseKey::Down;
+      return true;
+    case 'C':
+      b = BaseKey::Right;
+      return true;
+    case 'D':
+      b = BaseKey::Left;
+      return true;
+    case 'H':
+      b = BaseKey::Home;
+      return true;
+    case 'F':
+      b = BaseKey::End;
+      return true;
+    case 'P':
+      b = BaseKey::F1;
+      return true;
+    case 'Q':
+      b = BaseKey::F2;
+      return true;
+    case 'R':
+      b = BaseKey::F3;
+      return true;
+    case 'S':
+      b = BaseKey::F4;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -432,7 +480,8 @@ KeyDecoder::Step KeyDecoder::ParseCsi(std::string_view s, size_t start, uint8_t 
     return Step::Done;
   }
   used = i + 1;
-  if (paramEnd == i && i - start <= kMaxCsi) DispatchCsi(s.substr(p, paramEnd - p), static_cast<char>(f), extraMods);
+  if (paramEnd == i && i - start <= kMaxCsi)
+    DispatchCsi(s.substr(p, paramEnd - p), static_cast<char>(f), extraMods);
   return Step::Done;
 }
 
@@ -446,7 +495,8 @@ KeyDecoder::Step KeyDecoder::ParseSs3(std::string_view s, size_t start, uint8_t 
     return Step::Done;
   }
   int xmods = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 3) xmods = xmods * 10 + (s[i++] - '0');
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i - start < 3)
+    xmods = xmods * 10 + (s[i++] - '0');
   if (i >= s.size()) {
     if (!timedOut) return Step::NeedMore;
     used = s.size();
@@ -490,7 +540,8 @@ void KeyDecoder::SyncHeld(int xmods) {
 
 void KeyDecoder::DispatchCsi(std::string_view params, char f, uint8_t extraMods) {
   char priv = 0;
-  if (!params.empty() && (params[0] == '<' || params[0] == '=' || params[0] == '>' || params[0] == '?')) {
+  if (!params.empty() &&
+      (params[0] == '<' || params[0] == '=' || params[0] == '>' || params[0] == '?')) {
     priv = params[0];
     params.remove_prefix(1);
   }
@@ -536,7 +587,15 @@ void KeyDecoder::DispatchCsi(std::string_view params, char f, uint8_t extraMods)
       // With parameters other than 1;m this is a cursor position report.
       if (p.Count() > 1 && p.Get(0, 0, 1) != 1) return;
       [[fallthrough]];
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F': case 'P': case 'Q': case 'S':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'S':
       if (eventType == 3) return;
       LetterKey(f, b);
       SyncHeld(xmods);
@@ -548,8 +607,8 @@ void KeyDecoder::DispatchCsi(std::string_view params, char f, uint8_t extraMods)
     case 'u': {
       long code = p.Get(0, 0, -1);
       if (code < 0) return;
-      KittyKey(static_cast<uint32_t>(code), xmods, eventType,
-               static_cast<uint32_t>(p.Get(2, 0, 0)), extraMods);
+      KittyKey(static_cast<uint32_t>(code), xmods, eventType, static_cast<uint32_t>(p.Get(2, 0, 0)),
+               extraMods);
       return;
     }
     default:
@@ -557,16 +616,30 @@ void KeyDecoder::DispatchCsi(std::string_view params, char f, uint8_t extraMods)
   }
 }
 
-void KeyDecoder::KittyKey(uint32_t code, int xmods, int eventType, uint32_t text, uint8_t extraMods) {
+void KeyDecoder::KittyKey(uint32_t code, int xmods, int eventType, uint32_t text,
+                          uint8_t extraMods) {
   const bool down = eventType != 3;
   switch (code) {
-    case kKittyLeftShift: heldLeftShift_ = down; return;
-    case kKittyRightShift: heldRightShift_ = down; return;
-    case kKittyLeftControl: heldLeftCtrl_ = down; return;
-    case kKittyRightControl: heldRightCtrl_ = down; return;
-    case kKittyLeftAlt: heldLeftAlt_ = down; return;
-    case kKittyRightAlt: heldRightAlt_ = down; return;
-    default: break;
+    case kKittyLeftShift:
+      heldLeftShift_ = down;
+      return;
+    case kKittyRightShift:
+      heldRightShift_ = down;
+      return;
+    case kKittyLeftControl:
+      heldLeftCtrl_ = down;
+      return;
+    case kKittyRightControl:
+      heldRightCtrl_ = down;
+      return;
+    case kKittyLeftAlt:
+      heldLeftAlt_ = down;
+      return;
+    case kKittyRightAlt:
+      heldRightAlt_ = down;
+      return;
+    default:
+      break;
   }
   if ((code >= kKittyLeftSuper && code <= kKittyLeftMeta) ||
       (code > kKittyRightAlt && code <= kKittyIsoLevel5Shift) ||
@@ -583,40 +656,96 @@ void KeyDecoder::KittyKey(uint32_t code, int xmods, int eventType, uint32_t text
     int n = static_cast<int>(code - kKittyKp0);
     BaseKey nav;
     switch (n) {
-      case 0: nav = BaseKey::Insert; break;
-      case 1: nav = BaseKey::End; break;
-      case 2: nav = BaseKey::Down; break;
-      case 3: nav = BaseKey::PgDn; break;
-      case 4: nav = BaseKey::Left; break;
-      case 6: nav = BaseKey::Right; break;
-      case 7: nav = BaseKey::Home; break;
-      case 8: nav = BaseKey::Up; break;
-      case 9: nav = BaseKey::PgUp; break;
-      case 10: nav = BaseKey::Delete; break;
-      default: return;
+      case 0:
+        nav = BaseKey::Insert;
+        break;
+      case 1:
+        nav = BaseKey::End;
+        break;
+      case 2:
+        nav = BaseKey::Down;
+        break;
+      case 3:
+        nav = BaseKey::PgDn;
+        break;
+      case 4:
+        nav = BaseKey::Left;
+        break;
+      case 6:
+        nav = BaseKey::Right;
+        break;
+      case 7:
+        nav = BaseKey::Home;
+        break;
+      case 8:
+        nav = BaseKey::Up;
+        break;
+      case 9:
+        nav = BaseKey::PgUp;
+        break;
+      case 10:
+        nav = BaseKey::Delete;
+        break;
+      default:
+        return;
     }
     Emit({nav, 0, mods});
     return;
   }
   switch (code) {
-    case kKittyKpDivide: CodepointKey('/', mods, 0); return;
-    case kKittyKpMultiply: CodepointKey('*', mods, 0); return;
-    case kKittyKpSubtract: CodepointKey('-', mods, 0); return;
-    case kKittyKpAdd: CodepointKey('+', mods, 0); return;
-    case kKittyKpEnter: Emit({BaseKey::Enter, 0, mods}); return;
-    case kKittyKpEqual: CodepointKey('=', mods, 0); return;
-    case kKittyKpSeparator: CodepointKey(',', mods, 0); return;
-    case kKittyKpLeft: Emit({BaseKey::Left, 0, mods}); return;
-    case kKittyKpRight: Emit({BaseKey::Right, 0, mods}); return;
-    case kKittyKpUp: Emit({BaseKey::Up, 0, mods}); return;
-    case kKittyKpDown: Emit({BaseKey::Down, 0, mods}); return;
-    case kKittyKpPageUp: Emit({BaseKey::PgUp, 0, mods}); return;
-    case kKittyKpPageDown: Emit({BaseKey::PgDn, 0, mods}); return;
-    case kKittyKpHome: Emit({BaseKey::Home, 0, mods}); return;
-    case kKittyKpEnd: Emit({BaseKey::End, 0, mods}); return;
-    case kKittyKpInsert: Emit({BaseKey::Insert, 0, mods}); return;
-    case kKittyKpDelete: Emit({BaseKey::Delete, 0, mods}); return;
-    default: break;
+    case kKittyKpDivide:
+      CodepointKey('/', mods, 0);
+      return;
+    case kKittyKpMultiply:
+      CodepointKey('*', mods, 0);
+      return;
+    case kKittyKpSubtract:
+      CodepointKey('-', mods, 0);
+      return;
+    case kKittyKpAdd:
+      CodepointKey('+', mods, 0);
+      return;
+    case kKittyKpEnter:
+      Emit({BaseKey::Enter, 0, mods});
+      return;
+    case kKittyKpEqual:
+      CodepointKey('=', mods, 0);
+      return;
+    case kKittyKpSeparator:
+      CodepointKey(',', mods, 0);
+      return;
+    case kKittyKpLeft:
+      Emit({BaseKey::Left, 0, mods});
+      return;
+    case kKittyKpRight:
+      Emit({BaseKey::Right, 0, mods});
+      return;
+    case kKittyKpUp:
+      Emit({BaseKey::Up, 0, mods});
+      return;
+    case kKittyKpDown:
+      Emit({BaseKey::Down, 0, mods});
+      return;
+    case kKittyKpPageUp:
+      Emit({BaseKey::PgUp, 0, mods});
+      return;
+    case kKittyKpPageDown:
+      Emit({BaseKey::PgDn, 0, mods});
+      return;
+    case kKittyKpHome:
+      Emit({BaseKey::Home, 0, mods});
+      return;
+    case kKittyKpEnd:
+      Emit({BaseKey::End, 0, mods});
+      return;
+    case kKittyKpInsert:
+      Emit({BaseKey::Insert, 0, mods});
+      return;
+    case kKittyKpDelete:
+      Emit({BaseKey::Delete, 0, mods});
+      return;
+    default:
+      break;
   }
   if (code >= kKittyPrivateFirst && code <= kKittyPrivateLast) return;
   CodepointKey(code, mods, text);
@@ -624,11 +753,21 @@ void KeyDecoder::KittyKey(uint32_t code, int xmods, int eventType, uint32_t text
 
 void KeyDecoder::CodepointKey(uint32_t code, uint8_t mods, uint32_t text) {
   switch (code) {
-    case 13: Emit({BaseKey::Enter, 0, mods}); return;
-    case 9: Emit({BaseKey::Tab, 0, mods}); return;
-    case 27: Emit({BaseKey::Esc, 0, mods}); return;
-    case 8: case 127: Emit({BaseKey::Backspace, 0, mods}); return;
-    default: break;
+    case 13:
+      Emit({BaseKey::Enter, 0, mods});
+      return;
+    case 9:
+      Emit({BaseKey::Tab, 0, mods});
+      return;
+    case 27:
+      Emit({BaseKey::Esc, 0, mods});
+      return;
+    case 8:
+    case 127:
+      Emit({BaseKey::Backspace, 0, mods});
+      return;
+    default:
+      break;
   }
   const bool command = mods & (kModCtrl | kModAlt);
   if (code >= 32 && code < 127) {

@@ -13,7 +13,8 @@ constexpr Key kCtrlC{3, 46};
 
 void Put(Frame& f, int row, std::string_view text) {
   for (int c = 1; c <= kCols; ++c)
-    f.cells[row - 1][c - 1] = Cell{static_cast<uint8_t>(c <= static_cast<int>(text.size()) ? text[c - 1] : ' '), 7};
+    f.cells[row - 1][c - 1] =
+        Cell{static_cast<uint8_t>(c <= static_cast<int>(text.size()) ? text[c - 1] : ' '), 7};
 }
 
 }  // namespace
@@ -22,7 +23,8 @@ std::string KeyEchoLine(const InputEvent& ev) {
   char buf[160];
   switch (ev.kind) {
     case InputEvent::Kind::Key:
-      std::snprintf(buf, sizeof buf, "KEY ch=%d scan=%d shifts=%d", ev.key.ch, ev.key.scan, ev.shifts);
+      std::snprintf(buf, sizeof buf, "KEY ch=%d scan=%d shifts=%d", ev.key.ch, ev.key.scan,
+                    ev.shifts);
       return buf;
     case InputEvent::Kind::MouseDown:
     case InputEvent::Kind::MouseUp:
@@ -30,8 +32,8 @@ std::string KeyEchoLine(const InputEvent& ev) {
       const char* what = ev.kind == InputEvent::Kind::MouseDown ? "down"
                          : ev.kind == InputEvent::Kind::MouseUp ? "up"
                                                                 : "move";
-      std::snprintf(buf, sizeof buf, "MOUSE %s row=%d col=%d button=%d shifts=%d", what, ev.row, ev.col,
-                    ev.button, ev.shifts);
+      std::snprintf(buf, sizeof buf, "MOUSE %s row=%d col=%d button=%d shifts=%d", what, ev.row,
+                    ev.col, ev.button, ev.shifts);
       return buf;
     }
     case InputEvent::Kind::Paste: {
@@ -39,7 +41,8 @@ std::string KeyEchoLine(const InputEvent& ev) {
       for (unsigned char c : ev.text) s += (c >= 32 && c < 127) ? static_cast<char>(c) : '.';
       return s.substr(0, kCols);
     }
-    case InputEvent::Kind::None: break;
+    case InputEvent::Kind::None:
+      break;
   }
   return "NONE";
 }

@@ -143,9 +143,15 @@ std::string Renderer::Render(const Frame& f) {
   }
   if (!shapeKnown_ || shape_ != f.cursorShape) {
     switch (f.cursorShape) {
-      case CursorShape::Normal: out += caps_.cursorNormal; break;
-      case CursorShape::Block: out += caps_.cursorBlock; break;
-      case CursorShape::Hidden: out += caps_.cursorHidden; break;
+      case CursorShape::Normal:
+        out += caps_.cursorNormal;
+        break;
+      case CursorShape::Block:
+        out += caps_.cursorBlock;
+        break;
+      case CursorShape::Hidden:
+        out += caps_.cursorHidden;
+        break;
     }
     shape_ = f.cursorShape;
     shapeKnown_ = true;

@@ -20,8 +20,8 @@
 namespace qu {
 namespace {
 
-constexpr int kFrameMs = 16;               // about 60 frames a second
-constexpr char kTioclGetShiftState = 6;    // TIOCLINUX subcode
+constexpr int kFrameMs = 16;                 // about 60 frames a second
+constexpr char kTioclGetShiftState = 6;      // TIOCLINUX subcode
 constexpr int kKittyFlags = 1 | 2 | 8 | 16;  // disambiguate, events, all keys, text
 
 // What Restore needs, kept where a signal handler can reach it. The restore
@@ -268,7 +268,7 @@ void TerminalBackend::ReadTerminfo() {
   if (ti.Flag("RGB") || ti.Flag("Tc") || ti.Num("RGB") > 0) truecolor = true;
   int colors = ti.Num("colors");
   if (colors >= 0x1000000) truecolor = true;
-  caps.depth = truecolor ? ColorDepth::TrueColor
+  caps.depth = truecolor       ? ColorDepth::TrueColor
                : colors >= 256 ? ColorDepth::Palette256
                                : ColorDepth::Ansi16;
 
@@ -307,14 +307,14 @@ void TerminalBackend::ReadTerminfo() {
     BaseKey base;
     uint8_t mods;
   } static constexpr kKeys[] = {
-      {"kf1", BaseKey::F1, 0},      {"kf2", BaseKey::F2, 0},      {"kf3", BaseKey::F3, 0},
-      {"kf4", BaseKey::F4, 0},      {"kf5", BaseKey::F5, 0},      {"kf6", BaseKey::F6, 0},
-      {"kf7", BaseKey::F7, 0},      {"kf8", BaseKey::F8, 0},      {"kf9", BaseKey::F9, 0},
-      {"kf10", BaseKey::F10, 0},    {"kf11", BaseKey::F11, 0},    {"kf12", BaseKey::F12, 0},
-      {"kcuu1", BaseKey::Up, 0},    {"kcud1", BaseKey::Down, 0},  {"kcub1", BaseKey::Left, 0},
-      {"kcuf1", BaseKey::Right, 0}, {"khome", BaseKey::Home, 0},  {"kend", BaseKey::End, 0},
-      {"kich1", BaseKey::Insert, 0}, {"kdch1", BaseKey::Delete, 0}, {"kpp", BaseKey::PgUp, 0},
-      {"knp", BaseKey::PgDn, 0},    {"kcbt", BaseKey::Tab, kModShift},
+      {"kf1", BaseKey::F1, 0},       {"kf2", BaseKey::F2, 0},           {"kf3", BaseKey::F3, 0},
+      {"kf4", BaseKey::F4, 0},       {"kf5", BaseKey::F5, 0},           {"kf6", BaseKey::F6, 0},
+      {"kf7", BaseKey::F7, 0},       {"kf8", BaseKey::F8, 0},           {"kf9", BaseKey::F9, 0},
+      {"kf10", BaseKey::F10, 0},     {"kf11", BaseKey::F11, 0},         {"kf12", BaseKey::F12, 0},
+      {"kcuu1", BaseKey::Up, 0},     {"kcud1", BaseKey::Down, 0},       {"kcub1", BaseKey::Left, 0},
+      {"kcuf1", BaseKey::Right, 0},  {"khome", BaseKey::Home, 0},       {"kend", BaseKey::End, 0},
+      {"kich1", BaseKey::Insert, 0}, {"kdch1", BaseKey::Delete, 0},     {"kpp", BaseKey::PgUp, 0},
+      {"knp", BaseKey::PgDn, 0},     {"kcbt", BaseKey::Tab, kModShift},
   };
   for (const auto& k : kKeys) {
     std::string seq = ti.Str(k.cap);

@@ -32,7 +32,8 @@ std::vector<Pair> Keys(std::string_view bytes, KeyDecoder d = KeyDecoder(35)) {
   d.Tick(5000);
   std::vector<Pair> out;
   for (const auto& ev : Drain(d)) {
-    EXPECT_EQ(ev.kind, InputEvent::Kind::Key) << "from " << testing::PrintToString(std::string(bytes));
+    EXPECT_EQ(ev.kind, InputEvent::Kind::Key)
+        << "from " << testing::PrintToString(std::string(bytes));
     out.push_back({ev.key.ch, ev.key.scan, ev.shifts});
   }
   return out;
@@ -62,11 +63,20 @@ const KeyCase kKeyCases[] = {
     {"ctrl-backslash", "\x1c", {{28, 43, 4}}},
     {"ctrl-at", std::string(1, '\0'), {{0, 3, 4}}},
     {"esc alone", "\x1b", {{27, 1, 0}}},
-    {"alt-a", "\x1b" "a", {{0, 30, 8}}},
-    {"alt-shift-a", "\x1b" "A", {{0, 30, 8}}},
+    {"alt-a",
+     "\x1b"
+     "a",
+     {{0, 30, 8}}},
+    {"alt-shift-a",
+     "\x1b"
+     "A",
+     {{0, 30, 8}}},
     {"alt-p", "\x1bp", {{0, 25, 8}}},
     {"alt-equals", "\x1b=", {{0, 131, 8}}},
-    {"alt-1", "\x1b" "1", {{0, 120, 8}}},
+    {"alt-1",
+     "\x1b"
+     "1",
+     {{0, 120, 8}}},
     {"alt-enter", "\x1b\r", {{0, 28, 8}}},
     {"ctrl-alt-a", "\x1b\x01", {{0, 30, 12}}},
     {"alt-esc", "\x1b\x1b", {{0, 1, 8}}},
@@ -147,12 +157,24 @@ const KeyCase kKeyCases[] = {
     {"e-acute", "\xc3\xa9", {{130, 0, 0}}},
     {"pound", "\xc2\xa3", {{156, 0, 0}}},
     {"box corner", "\xe2\x95\x94", {{201, 0, 0}}},
-    {"euro dropped", "\xe2\x82\xac" "a", {{97, 30, 0}}},
+    {"euro dropped",
+     "\xe2\x82\xac"
+     "a",
+     {{97, 30, 0}}},
     {"smiley glyph is no control key", "\xe2\x98\xba", {}},
-    {"alt with non-ascii dropped", "\x1b\xc3\xa9" "b", {{98, 48, 0}}},
-    {"bad utf-8 lead dropped", "\xff" "a", {{97, 30, 0}}},
+    {"alt with non-ascii dropped",
+     "\x1b\xc3\xa9"
+     "b",
+     {{98, 48, 0}}},
+    {"bad utf-8 lead dropped",
+     "\xff"
+     "a",
+     {{97, 30, 0}}},
     {"broken utf-8 keeps next", "\xc3(", {{'(', 10, 0}}},
-    {"overlong utf-8 dropped", "\xc0\xaf" "a", {{97, 30, 0}}},
+    {"overlong utf-8 dropped",
+     "\xc0\xaf"
+     "a",
+     {{97, 30, 0}}},
     // Answers and reports that are not keys.
     {"focus in", "\x1b[I", {}},
     {"cursor position report", "\x1b[12;40R", {}},
@@ -194,7 +216,8 @@ TEST(Decoder, TerminfoSequencesComeFirst) {
   KeyDecoder d;
   d.AddSequence("\x1b[11^", {BaseKey::F1, 0, kModCtrl});  // rxvt's Ctrl-F1
   d.AddSequence("\x1b[a", {BaseKey::Up, 0, kModShift});   // rxvt's Shift-Up
-  EXPECT_EQ(Keys("\x1b[11^\x1b[a\x1b[A", d), (std::vector<Pair>{{0, 94, 4}, {0, 72, 2}, {0, 72, 0}}));
+  EXPECT_EQ(Keys("\x1b[11^\x1b[a\x1b[A", d),
+            (std::vector<Pair>{{0, 94, 4}, {0, 72, 2}, {0, 72, 0}}));
 }
 
 // --- timing of ESC ---
@@ -289,8 +312,9 @@ TEST(DecoderTiming, KittyEscNeedsNoDelay) {
 TEST(DecoderTiming, RecoversFromAnyGarbage) {
   // Whatever arrives, once the delays have passed the next key is itself.
   std::mt19937 rng(42);
-  const std::string pieces[] = {"\x1b", "[", "O", "<", "?", ";", "1", "5", "200~", "201~", "M", "u", "\xc3",
-                                "\xe2\x95", "\x9b", "~", "A", ":", "\x00", "\x7f", "a"};
+  const std::string pieces[] = {"\x1b", "[",    "O",    "<", "?",    ";",    "1",
+                                "5",    "200~", "201~", "M", "u",    "\xc3", "\xe2\x95",
+                                "\x9b", "~",    "A",    ":", "\x00", "\x7f", "a"};
   for (int round = 0; round < 300; ++round) {
     KeyDecoder d(35);
     int64_t t = 0;
@@ -382,8 +406,8 @@ const MouseCase kMouseCases[] = {
     {"shift click", "\x1b[<4;1;1M", InputEvent::Kind::MouseDown, 1, 1, 0, kLeftShift},
     {"alt click", "\x1b[<8;1;1M", InputEvent::Kind::MouseDown, 1, 1, 0, kAlt},
     {"ctrl click", "\x1b[<16;1;1M", InputEvent::Kind::MouseDown, 1, 1, 0, kCtrl},
-    {"motion beyond the screen is kept on its edge", "\x1b[<35;120;40M", InputEvent::Kind::MouseMove,
-     25, 80, -1, 0},
+    {"motion beyond the screen is kept on its edge", "\x1b[<35;120;40M",
+     InputEvent::Kind::MouseMove, 25, 80, -1, 0},
     {"release beyond the screen", "\x1b[<0;120;40m", InputEvent::Kind::MouseUp, 25, 80, 0, 0},
     {"x10 press", std::string("\x1b[M") + char(32 + 0) + char(32 + 10) + char(32 + 5),
      InputEvent::Kind::MouseDown, 5, 10, 0, 0},
@@ -474,9 +498,13 @@ TEST(DecoderPaste, KeysInsideArePlainText) {
 }
 
 TEST(DecoderPaste, Utf8MapsToCodePage437) {
-  auto ev = FeedAll({"\x1b[200~\xc2\xa3" "5 \xe2\x82\xac\xc3\xa9\x1b[201~"});
+  auto ev =
+      FeedAll({"\x1b[200~\xc2\xa3"
+               "5 \xe2\x82\xac\xc3\xa9\x1b[201~"});
   ASSERT_EQ(ev.size(), 1u);
-  EXPECT_EQ(ev[0].text, "\x9c" "5 \x82");
+  EXPECT_EQ(ev[0].text,
+            "\x9c"
+            "5 \x82");
 }
 
 TEST(DecoderPaste, PasteWithoutEndIsClosedAfterAWhile) {
@@ -511,7 +539,8 @@ TEST(Utf8Text, MappingAndLineEnds) {
       {"\xe4\xb8\xad", ""},                      // no CP437 glyph
       {"\x1b\x7f\x01x", "x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437Text(c.in), c.out) << testing::PrintToString(c.in);
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8ToCp437Text(c.in), c.out) << testing::PrintToString(c.in);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ TEST(Palette, DosToAnsiSwapsRedAndBlue) {
   struct Case {
     int dos, ansi;
   } const cases[] = {
-      {0, 0},  {1, 4},  {2, 2},   {3, 6},  {4, 1},   {5, 5},  {6, 3},   {7, 7},
-      {8, 8},  {9, 12}, {10, 10}, {11, 14}, {12, 9}, {13, 13}, {14, 11}, {15, 15},
+      {0, 0}, {1, 4},  {2, 2},   {3, 6},   {4, 1},  {5, 5},   {6, 3},   {7, 7},
+      {8, 8}, {9, 12}, {10, 10}, {11, 14}, {12, 9}, {13, 13}, {14, 11}, {15, 15},
   };
   for (const auto& c : cases) EXPECT_EQ(DosToAnsi(c.dos), c.ansi) << "DOS colour " << c.dos;
 }
@@ -39,8 +39,10 @@ TEST(Palette, Xterm256EntriesFollowTheCubeAndGreyRamp) {
 // 0, 95, 175, 255, except the greys 85 and 170, which the grey ramp (88 and
 // 168) matches better than the cube.
 TEST(Palette, NearestOfEachVgaColour) {
-  const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-  for (int c = 0; c < 16; ++c) EXPECT_EQ(Nearest256(VgaColor(c)), expected[c]) << "DOS colour " << c;
+  const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                            240, 63, 83, 87, 203, 207, 227, 231};
+  for (int c = 0; c < 16; ++c)
+    EXPECT_EQ(Nearest256(VgaColor(c)), expected[c]) << "DOS colour " << c;
 }
 
 TEST(Palette, NearestIsExactForPaletteColours) {

@@ -30,10 +30,10 @@ class MiniTerminal {
   // (black, red, green, yellow, blue, magenta, cyan, white), as VGA colours.
   static Rgb Ansi(int i) {
     static const Rgb k[16] = {
-        {0, 0, 0},      {170, 0, 0},     {0, 170, 0},    {170, 85, 0},
-        {0, 0, 170},    {170, 0, 170},   {0, 170, 170},  {170, 170, 170},
-        {85, 85, 85},   {255, 85, 85},   {85, 255, 85},  {255, 255, 85},
-        {85, 85, 255},  {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
+        {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+        {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+        {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+        {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
     };
     return k[i];
   }
@@ -47,9 +47,12 @@ class MiniTerminal {
       }
       size_t n = 1;
       unsigned char lead = static_cast<unsigned char>(s[i]);
-      if (lead >= 0xF0) n = 4;
-      else if (lead >= 0xE0) n = 3;
-      else if (lead >= 0xC0) n = 2;
+      if (lead >= 0xF0)
+        n = 4;
+      else if (lead >= 0xE0)
+        n = 3;
+      else if (lead >= 0xC0)
+        n = 2;
       Print(std::string(s.substr(i, n)));
       i += n;
     }
@@ -242,7 +245,8 @@ TEST(Renderer, SgrInEachColourMode) {
       {0x3B, ColorDepth::Palette256, "\x1b[38;5;87;48;5;37m"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SgrOfAttr(c.attr, c.depth), c.sgr) << "attr " << int(c.attr) << " depth " << int(c.depth);
+    EXPECT_EQ(SgrOfAttr(c.attr, c.depth), c.sgr)
+        << "attr " << int(c.attr) << " depth " << int(c.depth);
 }
 
 TEST(Renderer, GlyphsAreUtf8) {
@@ -329,7 +333,8 @@ TEST_P(RendererRandom, TerminalAlwaysShowsTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RendererRandom,
-                         testing::Values(ColorDepth::TrueColor, ColorDepth::Palette256, ColorDepth::Ansi16));
+                         testing::Values(ColorDepth::TrueColor, ColorDepth::Palette256,
+                                         ColorDepth::Ansi16));
 
 }  // namespace
 }  // namespace qu

@@ -3,9 +3,8 @@
 // and that everything is switched off again in reverse order.
 #include "shell/console/terminal.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -55,8 +54,9 @@ class PtyTerminal : public testing::Test {
   bool ReadUntil(const std::string& text, int ms = 3000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (out_.find(text) == std::string::npos) {
-      int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      end - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0) return false;
       struct pollfd p = {master_, POLLIN, 0};
       if (poll(&p, 1, left) <= 0) continue;
@@ -67,7 +67,9 @@ class PtyTerminal : public testing::Test {
     }
     return true;
   }
-  void Type(const std::string& s) { ASSERT_EQ(write(master_, s.data(), s.size()), ssize_t(s.size())); }
+  void Type(const std::string& s) {
+    ASSERT_EQ(write(master_, s.data(), s.size()), ssize_t(s.size()));
+  }
   int Wait() {
     int status = 0;
     waitpid(child_, &status, 0);
@@ -120,9 +122,9 @@ TEST_F(PtyTerminal, KittyProtocolPushedWhenAnsweredAndModesUndoneInReverse) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "held Left Shift not seen in the polled shift state";
   ReadUntil("\x1b[?1049l", 500);
-  const std::string off[] = {"\x1b[<u",     "\x1b[>4m",    "\x1b[?1036l", "\x1b[?2004l", "\x1b[?1006l",
-                             "\x1b[?1003l", "\x1b[?1002l", "\x1b[?1000l", "\x1b[2 q",     "\x1b[?25h",
-                             "\x1b[0m",     "\x1b[?1049l"};
+  const std::string off[] = {"\x1b[<u",     "\x1b[>4m",    "\x1b[?1036l", "\x1b[?2004l",
+                             "\x1b[?1006l", "\x1b[?1003l", "\x1b[?1002l", "\x1b[?1000l",
+                             "\x1b[2 q",    "\x1b[?25h",   "\x1b[0m",     "\x1b[?1049l"};
   at = out_.find("\x1b[>27u");
   for (const auto& s : off) {
     size_t p = out_.find(s, at);
@@ -160,7 +162,8 @@ TEST_F(PtyTerminal, NoKittyAnswerMeansNoPushOrPop) {
     auto t = TerminalBackend::Open();
     if (!t) return 2;
     InputEvent ev;
-    while (!(t->WaitEvent(ev, 3000) && ev.kind == InputEvent::Kind::Key && ev.key == Key{'q', 16})) {
+    while (
+        !(t->WaitEvent(ev, 3000) && ev.kind == InputEvent::Kind::Key && ev.key == Key{'q', 16})) {
     }
     return t->PolledShiftState() == -1 ? 0 : 5;
   });

@@ -2,7 +2,6 @@
 // tmux session of 80 x 25, tmux types the keys, and the pane must show the
 // PC pairs. Skipped where tmux is missing or qu2 has no key-echo mode yet.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -36,7 +35,8 @@ std::string ReadFile(const std::string& path) {
 class TmuxKeyEcho : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux is not installed";
     static int serial = 0;
     socket_ = "qu-keyecho-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     dir_ = std::string(QU_BUILD_DIR) + "/" + socket_;
@@ -46,8 +46,9 @@ class TmuxKeyEcho : public testing::Test {
     std::string program = bin && *bin ? std::string(bin) : std::string(QU2_BIN) + "' '--key-echo";
     // The shell around the program records the tty settings before and
     // after, and stays so the pane can be inspected once the program ended.
-    std::string script = "stty -g > '" + dir_ + "/before'; TERM=tmux-256color '" + program + "'; echo EXIT=\\$? > '" +
-                         dir_ + "/after'; stty -g >> '" + dir_ + "/after'; sleep 60";
+    std::string script = "stty -g > '" + dir_ + "/before'; TERM=tmux-256color '" + program +
+                         "'; echo EXIT=\\$? > '" + dir_ + "/after'; stty -g >> '" + dir_ +
+                         "/after'; sleep 60";
     Tmux("-f /dev/null new-session -d -s echo -x 80 -y 25 \"" + script + "\"");
     started_ = true;
     for (int waited = 0; waited < 5000; waited += 20) {
@@ -104,7 +105,8 @@ class TmuxKeyEcho : public testing::Test {
     std::string s = Screen(), last;
     std::istringstream in(s);
     for (std::string line; std::getline(in, line);)
-      if (line.rfind("KEY ", 0) == 0 || line.rfind("MOUSE ", 0) == 0 || line.rfind("PASTE ", 0) == 0)
+      if (line.rfind("KEY ", 0) == 0 || line.rfind("MOUSE ", 0) == 0 ||
+          line.rfind("PASTE ", 0) == 0)
         last = line;
     while (!last.empty() && last.back() == ' ') last.pop_back();
     return last;
@@ -136,42 +138,24 @@ TEST_F(TmuxKeyEcho, KeysArriveAsPcPairs) {
     const char* keys;  // tmux key names, or -H and hex bytes
     const char* line;
   } const cases[] = {
-      {"a", "KEY ch=97 scan=30 shifts=0"},
-      {"A", "KEY ch=65 scan=30 shifts=0"},
-      {"M-a", "KEY ch=0 scan=30 shifts=8"},
-      {"M-p", "KEY ch=0 scan=25 shifts=8"},
-      {"M-=", "KEY ch=0 scan=131 shifts=8"},
-      {"C-s", "KEY ch=19 scan=31 shifts=4"},
-      {"C-q", "KEY ch=17 scan=16 shifts=4"},
-      {"C-t", "KEY ch=20 scan=20 shifts=4"},
-      {"Enter", "KEY ch=13 scan=28 shifts=0"},
-      {"C-j", "KEY ch=10 scan=36 shifts=4"},
-      {"Tab", "KEY ch=9 scan=15 shifts=0"},
-      {"BTab", "KEY ch=0 scan=15 shifts=2"},
-      {"BSpace", "KEY ch=8 scan=14 shifts=0"},
-      {"Escape", "KEY ch=27 scan=1 shifts=0"},
-      {"F1", "KEY ch=0 scan=59 shifts=0"},
-      {"F4", "KEY ch=0 scan=62 shifts=0"},
-      {"F5", "KEY ch=0 scan=63 shifts=0"},
-      {"F9", "KEY ch=0 scan=67 shifts=0"},
-      {"F10", "KEY ch=0 scan=68 shifts=0"},
-      {"F11", "KEY ch=0 scan=133 shifts=0"},
-      {"F12", "KEY ch=0 scan=134 shifts=0"},
-      {"S-F1", "KEY ch=0 scan=84 shifts=2"},
-      {"C-F2", "KEY ch=0 scan=95 shifts=4"},
-      {"Up", "KEY ch=0 scan=72 shifts=0"},
-      {"Down", "KEY ch=0 scan=80 shifts=0"},
-      {"Left", "KEY ch=0 scan=75 shifts=0"},
-      {"Right", "KEY ch=0 scan=77 shifts=0"},
-      {"C-Left", "KEY ch=0 scan=115 shifts=4"},
-      {"M-Up", "KEY ch=0 scan=152 shifts=8"},
-      {"Home", "KEY ch=0 scan=71 shifts=0"},
-      {"End", "KEY ch=0 scan=79 shifts=0"},
-      {"IC", "KEY ch=0 scan=82 shifts=0"},
-      {"DC", "KEY ch=0 scan=83 shifts=0"},
-      {"PPage", "KEY ch=0 scan=73 shifts=0"},
-      {"NPage", "KEY ch=0 scan=81 shifts=0"},
-      {"C-NPage", "KEY ch=0 scan=118 shifts=4"},
+      {"a", "KEY ch=97 scan=30 shifts=0"},        {"A", "KEY ch=65 scan=30 shifts=0"},
+      {"M-a", "KEY ch=0 scan=30 shifts=8"},       {"M-p", "KEY ch=0 scan=25 shifts=8"},
+      {"M-=", "KEY ch=0 scan=131 shifts=8"},      {"C-s", "KEY ch=19 scan=31 shifts=4"},
+      {"C-q", "KEY ch=17 scan=16 shifts=4"},      {"C-t", "KEY ch=20 scan=20 shifts=4"},
+      {"Enter", "KEY ch=13 scan=28 shifts=0"},    {"C-j", "KEY ch=10 scan=36 shifts=4"},
+      {"Tab", "KEY ch=9 scan=15 shifts=0"},       {"BTab", "KEY ch=0 scan=15 shifts=2"},
+      {"BSpace", "KEY ch=8 scan=14 shifts=0"},    {"Escape", "KEY ch=27 scan=1 shifts=0"},
+      {"F1", "KEY ch=0 scan=59 shifts=0"},        {"F4", "KEY ch=0 scan=62 shifts=0"},
+      {"F5", "KEY ch=0 scan=63 shifts=0"},        {"F9", "KEY ch=0 scan=67 shifts=0"},
+      {"F10", "KEY ch=0 scan=68 shifts=0"},       {"F11", "KEY ch=0 scan=133 shifts=0"},
+      {"F12", "KEY ch=0 scan=134 shifts=0"},      {"S-F1", "KEY ch=0 scan=84 shifts=2"},
+      {"C-F2", "KEY ch=0 scan=95 shifts=4"},      {"Up", "KEY ch=0 scan=72 shifts=0"},
+      {"Down", "KEY ch=0 scan=80 shifts=0"},      {"Left", "KEY ch=0 scan=75 shifts=0"},
+      {"Right", "KEY ch=0 scan=77 shifts=0"},     {"C-Left", "KEY ch=0 scan=115 shifts=4"},
+      {"M-Up", "KEY ch=0 scan=152 shifts=8"},     {"Home", "KEY ch=0 scan=71 shifts=0"},
+      {"End", "KEY ch=0 scan=79 shifts=0"},       {"IC", "KEY ch=0 scan=82 shifts=0"},
+      {"DC", "KEY ch=0 scan=83 shifts=0"},        {"PPage", "KEY ch=0 scan=73 shifts=0"},
+      {"NPage", "KEY ch=0 scan=81 shifts=0"},     {"C-NPage", "KEY ch=0 scan=118 shifts=4"},
       {"-H c3 a9", "KEY ch=130 scan=0 shifts=0"},  // é as UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(SendAndRead(c.keys), c.line) << "keys " << c.keys;
@@ -182,10 +166,13 @@ TEST_F(TmuxKeyEcho, MouseReportsGiveCells) {
     const char* hex;  // an SGR mouse report, typed into the pane
     const char* line;
   } const cases[] = {
-      {"1b 5b 3c 30 3b 31 30 3b 35 4d", "MOUSE down row=5 col=10 button=0 shifts=0"},    // ESC[<0;10;5M
-      {"1b 5b 3c 33 32 3b 31 31 3b 35 4d", "MOUSE move row=5 col=11 button=0 shifts=0"},  // ESC[<32;11;5M
-      {"1b 5b 3c 30 3b 31 31 3b 35 6d", "MOUSE up row=5 col=11 button=0 shifts=0"},      // ESC[<0;11;5m
-      {"1b 5b 3c 32 3b 38 30 3b 32 35 4d", "MOUSE down row=25 col=80 button=1 shifts=0"},  // ESC[<2;80;25M
+      {"1b 5b 3c 30 3b 31 30 3b 35 4d",
+       "MOUSE down row=5 col=10 button=0 shifts=0"},  // ESC[<0;10;5M
+      {"1b 5b 3c 33 32 3b 31 31 3b 35 4d",
+       "MOUSE move row=5 col=11 button=0 shifts=0"},  // ESC[<32;11;5M
+      {"1b 5b 3c 30 3b 31 31 3b 35 6d", "MOUSE up row=5 col=11 button=0 shifts=0"},  // ESC[<0;11;5m
+      {"1b 5b 3c 32 3b 38 30 3b 32 35 4d",
+       "MOUSE down row=25 col=80 button=1 shifts=0"},  // ESC[<2;80;25M
   };
   for (const auto& c : cases)
     EXPECT_EQ(SendAndRead(std::string("-H ") + c.hex), c.line) << "report " << c.hex;
