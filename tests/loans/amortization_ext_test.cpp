@@ -128,6 +128,26 @@ TEST_F(ExtendedTest, BalloonsOnAndOffTheRegularDates) {
   }
 }
 
+TEST_F(ExtendedTest, DailyConventionCompoundsWithinThePeriod) {
+  // Under daily quoting a period's interest is e^(delta t) - 1 on the
+  // balance, delta the continuous equivalent of the loan rate.
+  gSettings.ratePeriods = kDailyCode;
+  line_.payment = 900;
+  ext_.balloons = {{D(1994, 5, 15), 2000, kEnteredStatus}};
+  std::vector<Row> rows = Table();
+  const long double delta = 12 * std::log1p(0.01L);
+  long double b = 10000;
+  Date prev = D(1994, 1, 1);
+  ASSERT_EQ(rows.size(), 13u);
+  for (const Row& r : rows) {
+    const long double i = b * std::expm1(delta * Days360(prev, r.date) / 360);
+    EXPECT_NEAR(static_cast<double>(r.interest), static_cast<double>(i), 1e-6);
+    b += i - r.payment;
+    prev = r.date;
+  }
+  EXPECT_NEAR(static_cast<double>(rows[0].interest), 100, 1e-9);
+}
+
 TEST_F(ExtendedTest, BalloonsSortAndMergeByDate) {
   std::vector<Balloon> b = {{D(1995, 3, 1), 100, 3}, {D(1994, 6, 1), 50, 3},
                             {D(1995, 3, 1), 25, 3},  {D(1994, 6, 2), 10, 3},
