@@ -410,7 +410,7 @@ void TerminalBackend::FlushFrame() {
   std::string out = renderer_.Render(frame_);
   WriteAllRaw(fd_, out.data(), out.size());
   dirty_ = false;
-  lastFlushMs_ = NowMs();
+  lastFlushMs_ = ClockMs();
 }
 
 void TerminalBackend::Present(const Frame& frame) {
@@ -420,7 +420,7 @@ void TerminalBackend::Present(const Frame& frame) {
   HandleSignals();
   // Bursts of frames collapse into one; the last is shown at the latest
   // when the program next waits, polls or sleeps.
-  if (tooSmall_ || NowMs() - lastFlushMs_ >= kFrameMs) FlushFrame();
+  if (tooSmall_ || ClockMs() - lastFlushMs_ >= kFrameMs) FlushFrame();
 }
 
 void TerminalBackend::ReadInput() {
@@ -428,7 +428,7 @@ void TerminalBackend::ReadInput() {
   for (;;) {
     ssize_t n = read(fd_, buf, sizeof buf);
     if (n > 0) {
-      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), NowMs());
+      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), ClockMs());
       if (static_cast<size_t>(n) < sizeof buf) break;
       struct pollfd p = {fd_, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) break;
@@ -460,10 +460,10 @@ void TerminalBackend::WaitReadable(int ms) {
 }
 
 bool TerminalBackend::WaitEvent(InputEvent& ev, int timeoutMs) {
-  const int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+  const int64_t deadline = timeoutMs < 0 ? -1 : ClockMs() + timeoutMs;
   for (;;) {
     HandleSignals();
-    int64_t now = NowMs();
+    int64_t now = ClockMs();
     decoder_.Tick(now);
     if (tooSmall_) {
       // Nothing is shown, so keys would be typed blind: drop them.
@@ -480,7 +480,7 @@ bool TerminalBackend::WaitEvent(InputEvent& ev, int timeoutMs) {
     if (deadline >= 0 && now >= deadline) {
       // Even a poll takes what has arrived.
       WaitReadable(0);
-      decoder_.Tick(NowMs());
+      decoder_.Tick(ClockMs());
       return !tooSmall_ && decoder_.Next(ev);
     }
     int wait = deadline < 0 ? -1 : static_cast<int>(deadline - now);
@@ -490,9 +490,21 @@ bool TerminalBackend::WaitEvent(InputEvent& ev, int timeoutMs) {
   }
 }
 
-int64_t TerminalBackend::NowMs() { return (MonoNs() - startNs_) / 1000000; }
+int64_t TerminalBackend::ClockMs() const { return (MonoNs() - startNs_) / 1000000; }
+
+void TerminalBackend::FlushIfDue() {
+  if (dirty_ && ClockMs() - lastFlushMs_ >= kFrameMs) FlushFrame();
+}
+
+// A program busy computing still reads the clock or the shift keys: a frame
+// held back by the rate limit is shown then.
+int64_t TerminalBackend::NowMs() {
+  FlushIfDue();
+  return ClockMs();
+}
 
 int64_t TerminalBackend::TimeOfDayHundredths() {
+  FlushIfDue();
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
@@ -511,8 +523,8 @@ CivilDate TerminalBackend::Today() {
 
 void TerminalBackend::Sleep(int ms) {
   FlushFrame();
-  const int64_t end = NowMs() + ms;
-  for (int64_t now = NowMs(); now < end; now = NowMs()) {
+  const int64_t end = ClockMs() + ms;
+  for (int64_t now = ClockMs(); now < end; now = ClockMs()) {
     struct timespec ts = {static_cast<time_t>((end - now) / 1000),
                           static_cast<long>((end - now) % 1000) * 1000000};
     nanosleep(&ts, nullptr);
@@ -525,6 +537,7 @@ void TerminalBackend::Beep() {
 }
 
 int TerminalBackend::PolledShiftState() {
+  FlushIfDue();
   if (kittyPushed_) return decoder_.HeldShiftState();
   if (linuxConsole_) {
     char arg = kTioclGetShiftState;

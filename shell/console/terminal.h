@@ -54,6 +54,8 @@ class TerminalBackend : public ConsoleBackend {
   void CheckSize();
   void ShowNotice();
   void FlushFrame();
+  void FlushIfDue();
+  int64_t ClockMs() const;
   void ReadInput();
   void WaitReadable(int ms);
   void AfterInput();
