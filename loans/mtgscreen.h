@@ -1,0 +1,15 @@
+// The Mortgage screen's template: one framed table of purchase alternatives.
+#pragma once
+
+namespace qu {
+
+inline constexpr int kMortgageTitleRow = 2;
+inline constexpr int kMortgageTitleCol = 64;
+
+void PrepareMortgageScreen();
+// The show handler (the option is unused): template, lines, line 25.
+void ShowMortgageScreen(bool option);
+// The template text alone, rows 2 to 24.
+void DrawMortgageTemplate();
+
+}  // namespace qu
