@@ -215,7 +215,12 @@ TerminalBackend::TerminalBackend(int fd, const TerminalOptions& options)
     std::atexit(&TerminalBackend::Restore);
     atexitDone = true;
   }
-  for (int s : kExitSignals) InstallHandler(s, OnExitSignal, true);
+  for (int s : kExitSignals) {
+    InstallHandler(s, OnExitSignal, true);
+    // A signal ignored by whoever started us (nohup, a background job)
+    // stays ignored.
+    if (gOldActions[s].sa_handler == SIG_IGN) RestoreHandler(s);
+  }
   for (int s : kFaultSignals) InstallHandler(s, OnFault, true);
   InstallHandler(SIGTSTP, OnStop, true);
   InstallHandler(SIGCONT, OnCont, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -175,6 +176,45 @@ TEST_F(PtyTerminal, NoKittyAnswerMeansNoPushOrPop) {
   ReadUntil("\x1b[?1049l", 500);
   EXPECT_EQ(out_.find("\x1b[>27u"), std::string::npos);
   EXPECT_EQ(out_.find("\x1b[<u"), std::string::npos);
+}
+
+TEST_F(PtyTerminal, SignalIgnoredAtStartStaysIgnored) {
+  Start("xterm-256color", [] {
+    signal(SIGHUP, SIG_IGN);  // as under nohup
+    auto t = TerminalBackend::Open();
+    if (!t) return 2;
+    InputEvent ev;
+    while (
+        !(t->WaitEvent(ev, 3000) && ev.kind == InputEvent::Kind::Key && ev.key == Key{'q', 16})) {
+    }
+    return 0;
+  });
+  ASSERT_TRUE(ReadUntil("\x1b[?u"));
+  kill(child_, SIGHUP);
+  usleep(100 * 1000);
+  Type("q");
+  int status = Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PtyTerminal, TerminationSignalRestoresAndEndsByTheSignal) {
+  Start("xterm-256color", [] {
+    auto t = TerminalBackend::Open();
+    if (!t) return 2;
+    InputEvent ev;
+    for (;;) t->WaitEvent(ev, 1000);
+  });
+  ASSERT_TRUE(ReadUntil("\x1b[?u"));
+  kill(child_, SIGTERM);
+  int status = Wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(ReadUntil("\x1b[?1049l", 1000));
+  struct termios after;
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
 }
 
 TEST_F(PtyTerminal, FramesAreDrawnAndTheBellRings) {
