@@ -1,0 +1,156 @@
+// Block 7 in and out of the Chronological computation, and the Enter key.
+#include "timevalue/chrcompute.h"
+
+#include <algorithm>
+
+#include "loans/rateconv.h"
+#include "shell/console/console.h"
+#include "worksheet/model.h"
+
+namespace qu {
+
+namespace {
+
+RateSearch lastSearch;
+
+ChronoLine ReadLine(int line) {
+  ChronoLine l;
+  CellValue c = GetCell(line, kChrDateField);
+  l.dateStatus = c.status;
+  l.date = c.date;
+  c = GetCell(line, kChrPrincipalField);
+  l.principalStatus = c.status;
+  l.principal = c.value;
+  c = GetCell(line, kChrLoanRateField);
+  l.rateStatus = c.status;
+  l.rate = c.value;
+  l.rateForm = c.form;
+  c = GetCell(line, kChrSumField);
+  l.sumStatus = c.status;
+  l.sum = c.value;
+  c = GetCell(line, kChrInterestField);
+  l.interestStatus = c.status;
+  l.interest = c.value;
+  c = GetCell(line, kChrDepositField);
+  l.depositStatus = c.status;
+  l.deposit = c.value;
+  c = GetCell(line, kChrPerYrField);
+  l.perYrStatus = c.status;
+  l.perYr = static_cast<int>(c.value);
+  return l;
+}
+
+// Computed results of every line go, not only of those in view: a stale
+// result out of view would otherwise read as given data.
+void ClearComputed() {
+  ClearComputedResults(kChronologicalScreen);
+  const int n = Block(kChronoBlock).lineCount();
+  for (int line = 1; line <= n; ++line) {
+    for (int f = kChrDateField; f <= kChrPerYrField; ++f) {
+      if (f == kChrTrueRateField) continue;  // shares the Loan Rate's slot
+      if (f == kChrInterestField || CellStatusOf(line, f) == kComputedStatus) BlankSlot(line, f);
+    }
+  }
+}
+
+void ShowLine(int line) {
+  BlockDef& blk = Block(kChronoBlock);
+  if (line <= blk.scrollOffset) {
+    blk.scrollOffset = line - 1;
+  } else if (line > blk.scrollOffset + blk.visibleRows) {
+    blk.scrollOffset = line - blk.visibleRows;
+  } else {
+    return;
+  }
+  DrawBlock(kChronoBlock);
+}
+
+void PutCursor(int line, int field) {
+  line = std::clamp(line, 1, kMaxLines);
+  ShowLine(line);
+  const BlockDef& blk = Block(kChronoBlock);
+  GoToField(field, blk.topRow + line - blk.scrollOffset, 0);
+}
+
+// Enter: on to the next line's first cell when the line is complete,
+// otherwise to the next cell.
+void MoveOn(int kind) {
+  if (currentBlock != kChronoBlock) return;
+  int line = CurrentLine();
+  int field = currentField;
+  if (kind >= kCompleteKind) {
+    PutCursor(line + 1, kChrDateField);
+    return;
+  }
+  do {
+    ++field;
+  } while (field <= kChrPerYrField && IsOutputOnlyField(field));
+  if (field > kChrPerYrField) PutCursor(line + 1, kChrDateField);
+  else PutCursor(line, field);
+}
+
+}  // namespace
+
+std::vector<ChronoLine> ReadChronologicalLines() {
+  std::vector<ChronoLine> lines;
+  const int n = Block(kChronoBlock).lineCount();
+  for (int line = 1; line <= n; ++line) lines.push_back(ReadLine(line));
+  return lines;
+}
+
+void StoreChronologicalLines(const Chronology& c) {
+  for (int i = 1; i <= c.LineCount(); ++i) {
+    const ChronoLine& l = c.Line(i);
+    if (!l.changed) continue;
+    if (l.Changed(kChrDateField)) StoreDate(i, kChrDateField, l.dateStatus, l.date);
+    if (l.Changed(kChrPrincipalField)) StoreComputed(i, kChrPrincipalField, l.principalStatus, l.principal);
+    if (l.Changed(kChrTrueRateField)) {
+      StoreComputed(i, kChrTrueRateField, kComputedStatus, l.rate);
+    } else if (l.Changed(kChrLoanRateField) && !errorShown) {
+      // A re-expressed Loan Rate stays the user's entry.
+      SetCellNumber(i, kChrLoanRateField, l.rateStatus, l.rate);
+      SetRateForm(i, kChrLoanRateField, l.rateForm);
+      DrawSiblingViews(i, kChrLoanRateField);
+    }
+    if (l.Changed(kChrSumField)) StoreComputed(i, kChrSumField, kComputedStatus, l.sum);
+    if (l.Changed(kChrInterestField)) StoreComputed(i, kChrInterestField, kComputedStatus, l.interest);
+    if (l.Changed(kChrDepositField)) StoreComputed(i, kChrDepositField, kComputedStatus, l.deposit);
+  }
+}
+
+const RateSearch& LastChronologicalRateSearch() { return lastSearch; }
+
+void ComputeChronological(int mode) {
+  const bool enter = mode == 1;
+  int kind = 0;
+  if (!enter || (screenStatus & kCalcPendingBit)) {
+    ClearComputed();
+    Chronology c(ReadChronologicalLines());
+    c.Compute();
+    lastSearch = c.lastRateSearch;
+    // The cells filled before a failure stay.
+    StoreChronologicalLines(c);
+    DrawBlock(kChronoBlock);
+    if (c.stopField) {
+      PutCursor(c.stopLine, c.stopField);
+      errorShown = true;
+      return;
+    }
+    if (calcAborted || numericFault || c.failures > 0) {
+      errorShown = true;
+      return;
+    }
+    if (enter && currentBlock == kChronoBlock) {
+      int line = CurrentLine();
+      if (line >= 1 && line <= c.LineCount()) kind = c.Line(line).kind;
+    }
+  } else if (enter && currentBlock == kChronoBlock) {
+    int line = CurrentLine();
+    if (line >= 1 && line <= Block(kChronoBlock).lineCount()) kind = KindOf(ReadLine(line));
+  }
+  if (enter) MoveOn(kind);
+}
+
+void RegisterChronologicalCompute() { Handlers(kChronologicalScreen).compute = ComputeChronological; }
+
+}  // namespace qu

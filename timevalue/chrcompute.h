@@ -1,0 +1,24 @@
+// The Chronological screen's compute handler: reads block 7's lines, runs
+// the computation and stores what it solved as computed cells.
+#pragma once
+
+#include "timevalue/chronological.h"
+
+namespace qu {
+
+// Mode 1 is the Enter key: it computes only while a calculation is pending
+// (status bit 2) and then moves the cursor on; every other mode computes.
+void ComputeChronological(int mode);
+
+// Installs ComputeChronological as the compute handler of screen 2.
+void RegisterChronologicalCompute();
+
+// Block 7's lines as the computation reads them, and the store of a
+// finished computation's changed cells (drawn, then the block redrawn).
+std::vector<ChronoLine> ReadChronologicalLines();
+void StoreChronologicalLines(const Chronology& c);
+
+// The last computation's rate search (scripts and tests).
+const RateSearch& LastChronologicalRateSearch();
+
+}  // namespace qu
