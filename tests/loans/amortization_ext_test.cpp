@@ -148,6 +148,43 @@ TEST_F(ExtendedTest, DailyConventionCompoundsWithinThePeriod) {
   EXPECT_NEAR(static_cast<double>(rows[0].interest), 100, 1e-9);
 }
 
+TEST_F(ExtendedTest, BalloonOnASeriesDate) {
+  // A series payment of 200 and a balloon of 3,000 on 15 March: the balloon
+  // adds to the series under PlusReg and replaces it otherwise.
+  line_.payment = 900;
+  ExtraPaymentSeries s;
+  s.firstDate = D(1994, 3, 15);
+  s.lastDate = D(1994, 4, 15);
+  s.code = 12;
+  s.amount = 200;
+  s.amountState = kEnteredStatus;
+  ext_.series = {s};
+  ext_.balloons = {{D(1994, 3, 15), 3000, kEnteredStatus}};
+  for (int plus : {0, 1}) {
+    SCOPED_TRACE(plus);
+    gSettings.balloonPlusRegular = static_cast<uint8_t>(plus);
+    std::vector<Event> ev = Regular(line_.firstDate, 12, 900);
+    ev.insert(ev.begin() + 2, Event{D(1994, 3, 15), plus ? 3200.0L : 3000.0L});
+    ev.insert(ev.begin() + 4, Event{D(1994, 4, 15), 200});
+    ExpectRows(Table(), Simulate(10000, D(1994, 1, 1), 0.12L, ev, false));
+  }
+}
+
+TEST_F(ExtendedTest, TypedPaymentRoundsEachInterest) {
+  line_.payment = 900;
+  line_.paymentState = kEnteredStatus;
+  ext_.balloons = {{D(1994, 5, 15), 1234.56, kEnteredStatus}};
+  std::vector<Row> rows = Table();
+  long double b = 10000;
+  Date prev = D(1994, 1, 1);
+  for (const Row& r : rows) {
+    const long double raw = b * 0.12L * Days360(prev, r.date) / 360;
+    EXPECT_NEAR(static_cast<double>(r.interest), static_cast<double>(std::round(raw * 100) / 100), 1e-9);
+    b += r.interest - r.payment;
+    prev = r.date;
+  }
+}
+
 TEST_F(ExtendedTest, BalloonsSortAndMergeByDate) {
   std::vector<Balloon> b = {{D(1995, 3, 1), 100, 3}, {D(1994, 6, 1), 50, 3},
                             {D(1995, 3, 1), 25, 3},  {D(1994, 6, 2), 10, 3},

@@ -316,6 +316,24 @@ TEST_F(PlainLoanTest, PeriodCountForAPayment) {
   }
 }
 
+TEST_F(PlainLoanTest, PeriodCountCountsTheSmallerLastPayment) {
+  // Payments between two annuity levels: the count is the number of
+  // payments an independent recursion needs to bring the balance to zero.
+  const long double extras[] = {1, 3, 10, 25};
+  for (long double extra : extras) {
+    const long double p = Annuity(15000, 0.01L, 60) + extra;
+    LoanLine l = Monthly(15000, 0.12, 0, p);
+    l.countFixed = false;
+    ExtendedOptions ext;
+    Amortization a(l, ext);
+    ASSERT_TRUE(a.SolvePeriodCount());
+    int n = 0;
+    long double b = 15000;
+    while (b > 0) b = b * 1.01L - p, ++n;
+    EXPECT_EQ(l.periods, n) << static_cast<double>(extra);
+  }
+}
+
 TEST_F(PlainLoanTest, PeriodCountRefusesAPaymentBelowTheInterest) {
   LoanLine l = Monthly(10000, 0.12, 0, 100);
   l.countFixed = false;
