@@ -108,8 +108,11 @@ struct MenuHooks {
   std::function<void(std::string_view mask)> globalMerge;
   std::function<void(std::string_view mask)> globalPrint;
   std::function<void(std::string_view mask)> globalTable;
-  // Whether the field takes pasting from the clipboard (editing's rule).
+  // Whether the field takes pasting from the clipboard; unset: not in
+  // toggle, short-integer or output-only fields.
   std::function<bool(int field)> fieldTakesPasting;
+  // The main menu was shown in pop-up mode (the main loop's flag).
+  std::function<void()> mainMenuShown;
 };
 MenuHooks& GetMenuHooks();
 

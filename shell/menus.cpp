@@ -1,0 +1,765 @@
+#include "shell/menus.h"
+
+#include <algorithm>
+#include <array>
+
+#include "settings/settings.h"
+#include "shell/startup.h"
+#include "worksheet/model.h"
+#include "worksheet/palette.h"
+#include "worksheet/windows.h"
+
+namespace qu {
+namespace {
+
+constexpr Key kUp{0, 72}, kDown{0, 80}, kPgUp{0, 73}, kPgDn{0, 81};
+constexpr Key kF1{0, 59}, kF10{0, 68}, kAltH{0, 35};
+constexpr uint8_t kEscChar = 27, kEnterChar = 13;
+constexpr uint8_t kCtrlB = 2, kCtrlC = 3, kCtrlO = 15, kCtrlP = 16;
+constexpr uint8_t kLeftButtonScan = 239, kRightButtonScan = 238;
+
+constexpr char kBoxKeyLine[] = " \x18\x19\xF9Move  \x11\xD9\xF9Select";
+constexpr char kGlobalKeyLine[] = "F1\xF9Help  \x18\x19\xF9Move  Enter\xF9Select  Esc\xF9"
+                                  "Cancel";
+
+std::array<MenuDef, kBarMenus + 1> menus;
+int settingsBarColumn = 18;
+MenuHooks hooks;
+
+bool IsButton(Key k, uint8_t scan) { return k.ch == 0 && k.scan == scan; }
+
+bool ExampleRunning() { return hooks.exampleRunning && hooks.exampleRunning(); }
+
+// --- attributes --------------------------------------------------------------
+
+struct MenuAttrs {
+  uint8_t box, disabled, highlight, hot, barTitle, barTitleFirst;
+  bool hotLetters;
+};
+
+MenuAttrs CurrentAttrs() {
+  // The terminal always renders colour, so black and white keeps the
+  // colour card's dim value for disabled items.
+  if (Con().ColorMode()) return {48, 55, 15, 63, 48, 62, true};
+  return {112, 114, 15, 0, 15, 15, false};
+}
+
+// --- update procedures -------------------------------------------------------
+
+// lastScreen 1..6 to the column of the per-screen tables below.
+int ScreenColumn(int screen) { return screen >= 1 && screen <= kScreenKinds ? screen - 1 : -1; }
+
+void UpdateSystem(MenuDef& m, int) {
+  if (ExampleRunning()) {
+    m.items[2] = "Leave example             Esc";
+    m.itemKeys[2] = Key{27, 0};
+  } else {
+    m.items[2] = "Main Menu                    ";
+    m.itemKeys[2] = Key{28, 0};
+  }
+}
+
+void UpdateFile(MenuDef& m, int) {
+  m.enabled[5] = activeScreen == kPresentValueScreen || activeScreen == kAmortizationScreen ||
+                 activeScreen == kArbitraryLoanScreen;
+  m.enabled[7] = PopupMode;
+}
+
+bool FieldTakesPasting(int field) {
+  if (hooks.fieldTakesPasting) return hooks.fieldTakesPasting(field);
+  return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
+}
+
+void UpdateEdit(MenuDef& m, int) {
+  bool canInsert = false, lineExists = false, canDelete = false;
+  uint8_t status = kBlankStatus;
+  bool showsText = false, isDate = false, pastes = false;
+  const int block = currentBlock, field = currentField;
+  if (block >= 1 && block <= kBlockCount) {
+    const BlockDef& b = Block(block);
+    const int line = Con().CursorRow() - b.topRow + b.scrollOffset;
+    lineExists = line >= 1 && line <= b.lineCount();
+    canInsert = b.visibleRows >= 2 && (b.hasScrollBar || b.lineCount() < b.visibleRows);
+    canDelete = block != 8 && !(block == 3 && b.lineCount() == 1) && lineExists;
+    if (field >= 1 && field <= kFieldCount) {
+      status = CellStatusOf(line, field);
+      std::string shown = ReadCellText(Con().CursorRow(), field);
+      showsText = shown.find_first_not_of(' ') != std::string::npos;
+      isDate = Field(field).format == kDateFormat;
+      pastes = FieldTakesPasting(field);
+    }
+  }
+  m.enabled[0] = canInsert && lineExists;
+  m.enabled[1] = canInsert;
+  m.enabled[2] = canDelete;
+  m.enabled[3] = status != kBlankStatus;
+  m.items[5] = showsText ? "Copy to clipboard    M" : "Clear clipboard      M";
+  m.enabled[6] = canDelete && pastes && clipboard.value != 0 && isDate == clipboard.isDate;
+  m.enabled[7] = status == kComputedStatus;
+}
+
+std::string HeaderItemText(std::string_view name) {
+  std::string s = "Chg header file (\"";
+  s += name.substr(0, 8);
+  s += "\")";
+  s.append(8 - std::min<size_t>(name.size(), 8), ' ');
+  return s + "  Ctrl-F";
+}
+
+void UpdateSettings(MenuDef& m, int) {
+  if (hooks.checkHeader) hooks.checkHeader();
+  m.items[5] = HeaderItemText(gSettings.headerFile);
+  if (activeScreen >= 1 && activeScreen <= kScreenKinds) {
+    m.pullDown = true;
+    m.column = settingsBarColumn;
+    m.row = 3;
+  } else {
+    m.pullDown = false;
+    m.column = 22;
+    m.row = 5;
+  }
+}
+
+// Windows menu items 1..8 by screen, PV CHR MTG AMZ INV RBT.
+constexpr bool kWindowsOn[8][6] = {
+    {1, 1, 0, 1, 1, 1}, {1, 1, 1, 0, 1, 1}, {0, 0, 0, 1, 0, 0}, {1, 0, 1, 1, 0, 1},
+    {0, 1, 1, 1, 1, 1}, {1, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 0, 1}, {1, 1, 1, 1, 1, 0},
+};
+
+void UpdateWindows(MenuDef& m, int screen) {
+  const int s = ScreenColumn(screen);
+  for (int i = 0; i < 8; ++i) m.enabled[i] = s >= 0 && kWindowsOn[i][s];
+  m.items[2] = extendedOptions ? "  Extended OFF     X" : "  Extended optns   X";
+  m.items[5] = fourthBlockOption ? "  Single rate      V" : "  Variable rate    V";
+}
+
+// Calc menu items 2..6 by screen.
+constexpr bool kCalcOn[5][6] = {
+    {1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, 1, 0}, {0, 0, 1, 1, 0, 1}, {1, 0, 0, 1, 0, 1}, {0, 0, 1, 0, 0, 0},
+};
+
+void UpdateCalc(MenuDef& m, int screen) {
+  const int s = ScreenColumn(screen);
+  for (int i = 0; i < 5; ++i) m.enabled[i + 1] = s >= 0 && kCalcOn[i][s];
+  if (screen == kMortgageScreen) m.items[3] = "Compare APR's                Ctrl-A";
+  if (screen == kAmortizationScreen || screen == kArbitraryLoanScreen)
+    m.items[3] = "APR disclosure document      Ctrl-A";
+}
+
+void UpdateMain(MenuDef& m, int) {
+  m.title = Con().ColorMode() ? "         Quantorix Main Menu          "
+                              : "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4Quantorix Main Menu"
+                                "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+  m.count = PopupMode ? 11 : 10;
+}
+
+struct ItemSpec {
+  const char* text;
+  Key key;
+};
+
+void Define(MenuDef& m, std::string title, int column, int row, int width, Key menuKey,
+            std::initializer_list<ItemSpec> items, bool pullDown = true) {
+  m = MenuDef{};
+  m.title = std::move(title);
+  m.column = column;
+  m.row = row;
+  m.width = width;
+  m.menuKey = menuKey;
+  m.pullDown = pullDown;
+  int i = 0;
+  for (const ItemSpec& it : items) {
+    m.items[i] = it.text;
+    m.itemKeys[i] = it.key;
+    ++i;
+  }
+  m.count = i;
+}
+
+// --- drawing and running one menu --------------------------------------------
+
+class MenuRun {
+ public:
+  explicit MenuRun(MenuDef& m) : m_(m), a_(CurrentAttrs()), con_(Con()) {}
+
+  // One pass: shown, run, closed. redraw is set when the colour scheme changed.
+  Key Pass(bool fromBarPress, bool& redraw);
+
+ private:
+  int ItemRow(int item) const { return m_.row + item - 1; }
+  bool HotLetter(int item) const {
+    return m_.hotLetters && a_.hotLetters && !m_.items[item - 1].empty() && uint8_t(m_.items[item - 1][0]) > '-';
+  }
+  void Open();
+  void DrawItem(int item);
+  void Highlight(int item, bool byKeyboard);
+  void MovePointerTo(int item);
+  int NextEnabled(int from, int step) const;
+  // The drag from the bar. Returns true when it ended the menu (result set).
+  bool Drag(Key& result);
+  void TrackRow(int row, int direction);
+  bool HandleKey(Key k, Key& result, bool& redraw);
+
+  MenuDef& m_;
+  MenuAttrs a_;
+  Console& con_;
+};
+
+void MenuRun::Open() {
+  const int lastRow = m_.row + m_.count - 1;
+  if (m_.pullDown) {
+    OpenFramedWindow(m_.column, m_.row, m_.column + m_.width, lastRow, a_.box, a_.box);
+    const int len = int(m_.title.size());
+    con_.ChangeAttribute(1, m_.column, len, a_.barTitle);
+    con_.ChangeAttribute(1, m_.column, 1, a_.barTitleFirst);
+  } else {
+    OpenTitledWindow(m_.column, m_.row, m_.column + 37, lastRow, a_.box, m_.title, kBoxKeyLine);
+  }
+  con_.SetCursorShape(CursorShape::Hidden);
+  for (int i = 1; i <= m_.count; ++i) DrawItem(i);
+}
+
+void MenuRun::DrawItem(int item) {
+  std::string text = m_.items[item - 1];
+  text.resize(size_t(m_.width), ' ');
+  con_.FastWrite(ItemRow(item), m_.column, text, m_.enabled[item - 1] ? a_.box : a_.disabled);
+  if (HotLetter(item)) con_.ChangeAttribute(ItemRow(item), m_.column, 1, a_.hot);
+}
+
+void MenuRun::Highlight(int item, bool byKeyboard) {
+  if (m_.currentItem >= 1 && m_.currentItem <= m_.count) {
+    con_.ChangeAttribute(ItemRow(m_.currentItem), m_.column, m_.width, a_.box);
+    if (HotLetter(m_.currentItem)) con_.ChangeAttribute(ItemRow(m_.currentItem), m_.column, 1, a_.hot);
+  }
+  m_.currentItem = item;
+  if (item >= 1 && item <= m_.count) {
+    con_.ChangeAttribute(ItemRow(item), m_.column, m_.width, a_.highlight);
+    if (byKeyboard) MovePointerTo(item);
+  }
+}
+
+void MenuRun::MovePointerTo(int item) {
+  if (con_.MousePresent() && item >= 1) con_.MoveMouse(ItemRow(item), m_.column);
+}
+
+int MenuRun::NextEnabled(int from, int step) const {
+  int item = from;
+  for (int n = 0; n < m_.count; ++n) {
+    item += step;
+    if (item > m_.count) item = 1;
+    if (item < 1) item = m_.count;
+    if (m_.enabled[item - 1]) return item;
+  }
+  return m_.currentItem;
+}
+
+void MenuRun::TrackRow(int row, int direction) {
+  int item = row - m_.row + 1;
+  if (item < 1 || item > m_.count || item == m_.currentItem) return;
+  if (!m_.enabled[item - 1]) {
+    const int step = direction >= 0 ? 1 : -1;
+    int found = 0;
+    for (int i = item + step; i >= 1 && i <= m_.count; i += step)
+      if (m_.enabled[i - 1]) {
+        found = i;
+        break;
+      }
+    if (found == 0 || found == m_.currentItem) return;
+    item = found;
+  }
+  Highlight(item, false);
+}
+
+bool MenuRun::Drag(Key& result) {
+  const int titleEnd = m_.column + int(m_.title.size()) - 1;
+  con_.ShowMouse();
+  while (con_.LeftButtonDown()) {
+    const int row = con_.MouseRow(), col = con_.MouseCol();
+    if (row == 1) {
+      if (col < m_.column - 1) {
+        result = kMenuLeft;
+        return true;
+      }
+      if (col > titleEnd + 1) {
+        result = kMenuRight;
+        return true;
+      }
+    } else if (row >= 2 && row <= m_.count + 2 && col >= m_.column - 1 && col <= m_.column + m_.width + 1) {
+      const int item = row - 2;
+      if (item >= 1 && m_.enabled[item - 1]) {
+        if (item != m_.currentItem) Highlight(item, false);
+      } else if (m_.currentItem != 0) {
+        Highlight(0, false);
+      }
+    } else if (m_.currentItem != 0) {
+      Highlight(0, false);
+    }
+    con_.PumpEvent(-1);
+  }
+  con_.HideMouse();
+  const int row = con_.MouseRow(), col = con_.MouseCol();
+  if (col < m_.column || col > m_.column + m_.width + 2) {
+    result = kNothingChosen;
+    return true;
+  }
+  if (row == 1) return false;
+  result = m_.currentItem >= 1 && m_.enabled[m_.currentItem - 1] ? m_.itemKeys[m_.currentItem - 1] : kNothingChosen;
+  return true;
+}
+
+bool MenuRun::HandleKey(Key k, Key& result, bool& redraw) {
+  if (IsButton(k, kRightButtonScan)) k = Key{kEscChar, 1};
+  if (k.ch >= 'a' && k.ch <= 'z') k.ch = uint8_t(k.ch - 32);
+  for (int i = 0; i < m_.count; ++i) {
+    const Key ik = m_.itemKeys[i];
+    if (ik.ch == k.ch && (k.ch != 0 || ik.scan == k.scan)) {
+      result = ik;
+      return true;
+    }
+  }
+  const bool chooseKey = k == kF10 || k.ch == kEnterChar || IsButton(k, kLeftButtonScan);
+  if (k == kUp) {
+    Highlight(NextEnabled(m_.currentItem == 0 ? m_.count + 1 : m_.currentItem, -1), true);
+  } else if (k == kDown) {
+    Highlight(NextEnabled(m_.currentItem, 1), true);
+  } else if (k == kMenuLeft || k == kMenuRight) {
+    if (m_.pullDown) {
+      result = k;
+      return true;
+    }
+  } else if (chooseKey) {
+    const int c = m_.currentItem;
+    result = c >= 1 && m_.enabled[c - 1] ? m_.itemKeys[c - 1] : kNothingChosen;
+    return true;
+  } else if (k.ch == kEscChar) {
+    result = (con_.ShiftState() & kCtrl) ? Key{kEscChar, 0} : kNothingChosen;
+    return true;
+  } else if (k.ch >= 'A' && k.ch <= 'Z') {
+    int item = m_.currentItem;
+    for (int n = 0; n < m_.count; ++n) {
+      item = item % m_.count + 1;
+      const std::string& t = m_.items[item - 1];
+      if (m_.enabled[item - 1] && !t.empty() && t[0] == char(k.ch)) {
+        if (m_.hotLetters) {
+          Highlight(item, true);
+          result = m_.itemKeys[item - 1];
+          return true;
+        }
+        Highlight(item, true);
+        break;
+      }
+    }
+  } else if (k.ch == kCtrlB || k.ch == kCtrlC) {
+    const bool colour = k.ch == kCtrlC;
+    con_.SetColorMode(colour);
+    gSettings.colorMode = colour ? 0 : 2;
+    redraw = true;
+    return true;
+  } else if (k.ch == kCtrlO) {
+    if (hooks.copyScreen) hooks.copyScreen(false);
+  } else if (k.ch == kCtrlP) {
+    if (hooks.printScreen) hooks.printScreen(false);
+  }
+  return false;
+}
+
+Key MenuRun::Pass(bool fromBarPress, bool& redraw) {
+  Open();
+  const bool mouse = con_.MousePresent();
+  const int start = m_.lastItem;
+  m_.currentItem = 0;
+  const int first = start >= 1 && start <= m_.count && m_.enabled[start - 1] ? start : 0;
+  MovePointerTo(first);
+  Highlight(first, false);
+
+  Key result = kNothingChosen;
+  bool done = false;
+  if (fromBarPress && m_.pullDown && mouse && con_.LeftButtonDown()) done = Drag(result);
+  if (mouse) con_.HideMouse();
+  int lastRow = con_.MouseRow();
+  while (!done) {
+    if (con_.KeyOrButtonPressed()) {
+      done = HandleKey(con_.ReadKeyOrButton(), result, redraw);
+      lastRow = con_.MouseRow();
+      continue;
+    }
+    if (mouse && con_.MouseRow() != lastRow) {
+      const int row = con_.MouseRow();
+      TrackRow(row, row - lastRow);
+      lastRow = row;
+    }
+    con_.PumpEvent(-1);
+  }
+  m_.lastItem = m_.currentItem;
+  CloseWindow();
+  return result;
+}
+
+}  // namespace
+
+// --- public ------------------------------------------------------------------
+
+MenuHooks& GetMenuHooks() { return hooks; }
+
+MenuDef& Menu(int id) { return menus[size_t(std::clamp(id, 0, kBarMenus))]; }
+
+void InitMenus() {
+  Define(menus[kSystemMenu], "\xF0", 3, 3, 29, Key{0, 131},
+         {{"Choose a calc script  Shft-F1", {0, 84}},
+          {"Refresh display            F8", {0, 66}},
+          {"Main Menu                    ", {28, 0}},
+          {"About Quantorix              ", {0, 130}}});
+  menus[kSystemMenu].update = UpdateSystem;
+
+  Define(menus[kFileMenu], "File", 6, 3, 15, Key{0, 33},
+         {{"Open     Ctrl-R", {18, 0}},
+          {"New      Ctrl-Z", {26, 0}},
+          {"Save     Ctrl-S", {19, 0}},
+          {"Print    Ctrl-P", {16, 0}},
+          {"Output   Ctrl-O", {15, 0}},
+          {"Table    Ctrl-T", {20, 0}},
+          {"Global   Ctrl-G", {7, 0}},
+          {"Unload pop-up  ", {0, 103}},
+          {"Exit      Alt-X", {0, 45}}});
+  menus[kFileMenu].update = UpdateFile;
+
+  Define(menus[kEditMenu], "Edit", 12, 3, 22, Key{0, 18},
+         {{"Copy line       Ctrl-C", {3, 0}},
+          {"Insert line     Ctrl-N", {14, 0}},
+          {"Delete line     Ctrl-Y", {25, 0}},
+          {"Clear cell    Shft-Del", {4, 0}},
+          {"Clear screen    Ctrl-Z", {26, 0}},
+          {"Copy to clipboard    M", {77, 0}},
+          {"Paste fr clipboard   R", {82, 0}},
+          {"Harden value         H", {72, 0}},
+          {"Edit header     Ctrl-E", {5, 0}}});
+  menus[kEditMenu].update = UpdateEdit;
+
+  Define(menus[kSettingsMenu], "Settings", 18, 3, 36, Key{0, 31},
+         {{"Computational                       ", {0, 120}},
+          {"Printer                             ", {0, 121}},
+          {"Directories                         ", {0, 122}},
+          {"Display and pop-up                  ", {0, 123}},
+          {"Edit header                   Ctrl-E", {5, 0}},
+          {"Chg header file (\"NONE\")      Ctrl-F", {6, 0}}});
+  menus[kSettingsMenu].update = UpdateSettings;
+
+  Define(menus[kWindowsMenu], "Windows", 28, 3, 20, Key{0, 17},
+         {{"Mortgage       Alt-M", {0, 50}},
+          {"Amortization   Alt-A", {0, 30}},
+          {"  Extended optns   X", {'X', 0}},
+          {"Chronological  Alt-N", {0, 49}},
+          {"Present value  Alt-P", {0, 25}},
+          {"  Variable rate    V", {'V', 0}},
+          {"Investment     Alt-I", {0, 23}},
+          {"Arbitrary loan Alt-R", {0, 19}},
+          {"Last active    Alt-L", {0, 38}},
+          {"Calculator     Alt-K", {0, 37}},
+          {"Calendar       Alt-D", {0, 32}}});
+  menus[kWindowsMenu].update = UpdateWindows;
+
+  Define(menus[kCalcMenu], "Calc", 37, 3, 35, Key{0, 46},
+         {{"Calculate                         C", {'C', 0}},
+          {"Life expectancy              Ctrl-L", {12, 0}},
+          {"Actuarial calc               Ctrl-A", {1, 0}},
+          {"Compare APR's                Ctrl-A", {1, 0}},
+          {"Table output                 Ctrl-T", {20, 0}},
+          {"Generate multiple mtg lines  Ctrl-T", {20, 0}},
+          {"Computational settings        Alt-S", {0, 120}}});
+  menus[kCalcMenu].update = UpdateCalc;
+
+  Define(menus[kHelpMenu], "Help/Examples", 43, 3, 35, Key{0, 35},
+         {{"Contextual Help                  F1", {0, 59}},
+          {"Help index                   Ctl-F1", {0, 94}},
+          {"Examples this screen         Alt-F1", {0, 104}},
+          {"Selected examples fr all screens   ", {0, 58}},
+          {"Choose a calc script        Shft-F1", {0, 84}}});
+
+  Define(menus[kMainMenu], "         Quantorix Main Menu          ", 22, 5, 38, Key{0, 0},
+         {{"Help                                F1", {0, 59}},
+          {"Selected examples, all screens  Alt-F1", {0, 104}},
+          {"Choose a calculation script    Shft-F1", {0, 84}},
+          {"Present Value screen             Alt-P", {0, 25}},
+          {"Amortization screen              Alt-A", {0, 30}},
+          {"Mortgage screen                  Alt-M", {0, 50}},
+          {"Investment screen                Alt-I", {0, 23}},
+          {"Arbitrary loan                   Alt-R", {0, 19}},
+          {"Settings menu                    Alt-S", {0, 31}},
+          {"Quit program                     Alt-X", {0, 45}},
+          {"Unload pop-up                Shf-Alt-X", {0, 103}}},
+         false);
+  menus[kMainMenu].hotLetters = true;
+  menus[kMainMenu].update = UpdateMain;
+  settingsBarColumn = 18;
+}
+
+int BarPositionOfKey(Key k) {
+  if (k.ch != 0) return -1;
+  for (int p = 0; p < kBarMenus; ++p)
+    if (menus[size_t(p)].menuKey == k) return p;
+  return -1;
+}
+
+int BarPositionAt(int col) {
+  if (col > 55) return kWindowsMenu;
+  int pos = kSystemMenu;
+  for (int p = 0; p < kBarMenus; ++p) {
+    // The Settings menu's own column moves while it is a box.
+    const int c = p == kSettingsMenu ? settingsBarColumn : menus[size_t(p)].column;
+    if (c <= col) pos = p;
+  }
+  return pos;
+}
+
+void DrawMenuBar() {
+  Console& con = Con();
+  const uint8_t bar = Attr(PaletteUse::kBar);
+  con.FastWrite(1, 1, std::string(kCols, ' '), bar);
+  int col = 1;
+  for (int p = 0; p < kBarMenus; ++p) {
+    MenuDef& m = menus[size_t(p)];
+    m.column = col + 2;
+    if (p == kSettingsMenu) settingsBarColumn = m.column;
+    con.FastWrite(1, col, std::string("  ") + m.title.substr(0, 1), bar);
+    col += 3;
+    con.FastWrite(1, col, std::string_view(m.title).substr(1), uint8_t(bar & 240));
+    col += int(m.title.size()) - 1;
+  }
+}
+
+Key RunMenu(int screen, MenuDef& menu, bool fromBarPress) {
+  for (;;) {
+    if (menu.update) menu.update(menu, screen);
+    bool redraw = false;
+    Key k = MenuRun(menu).Pass(fromBarPress, redraw);
+    if (!redraw) return k;
+    fromBarPress = false;
+  }
+}
+
+Key RunMenuBar(int start) {
+  const bool atPointer = start == kBarAtPointer;
+  int pos = atPointer ? BarPositionAt(Con().MouseCol()) : std::clamp(start, 0, kBarMenus - 1);
+  for (;;) {
+    Key k = RunMenu(gSettings.lastScreen, menus[size_t(pos)], atPointer);
+    if (k == kMenuLeft)
+      pos = pos == 0 ? kBarMenus - 1 : pos - 1;
+    else if (k == kMenuRight)
+      pos = pos == kBarMenus - 1 ? 0 : pos + 1;
+    else
+      return k;
+  }
+}
+
+namespace {
+
+void DrawOpeningScreen() {
+  Console& con = Con();
+  const uint8_t text = Con().ColorMode() ? 27 : 7;
+  SetWindow(1, 1, kCols, kRows);
+  con.SetTextAttr(text);
+  con.ClearWindow();
+  DrawFrame(text);
+  // The maker's notice, in a box of its own under the menu.
+  const uint8_t box = Attr(PaletteUse::kOpeningBox);
+  const std::string lines[] = {
+      "",
+      "Quantorix " + VersionText(),
+      "Loans, mortgages, investments and present values",
+      "Dune & Fable",
+      "",
+  };
+  int row = 19;
+  for (const std::string& l : lines) {
+    std::string s(50, ' ');
+    const size_t at = (s.size() - std::min(l.size(), s.size())) / 2;
+    s.replace(at, std::min(l.size(), s.size()), l.substr(0, s.size()));
+    con.FastWrite(row++, 16, s, box);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int MainMenuChoice() {
+  MenuDef& m = menus[kMainMenu];
+  for (;;) {
+    const Key k = RunMenu(0, m);
+    if (k.ch != 0) continue;
+    switch (k.scan) {
+      case 59:
+        if (hooks.showHelpTopic) hooks.showHelpTopic("", "Getting started");
+        break;
+      case 84:
+        if (hooks.chooseScript) hooks.chooseScript("QUX");
+        break;
+      case 104:
+        if (hooks.chooseExample && hooks.chooseExample("XXX")) return 125;
+        break;
+      case 31: RunSettingsMenu(); break;
+      case 25: return kPresentValueScreen;
+      case 50: return kMortgageScreen;
+      case 30: return kAmortizationScreen;
+      case 23: return kInvestmentScreen;
+      case 19: return kArbitraryLoanScreen;
+      case 45: return (Con().ShiftState() & (kLeftShift | kRightShift)) ? 254 : 255;
+      case 103: return 254;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+int RunMainMenu() {
+  DrawOpeningScreen();
+  const int result = MainMenuChoice();
+  if (PopupMode && hooks.mainMenuShown) hooks.mainMenuShown();
+  return result;
+}
+
+void RunSettingsMenu() {
+  MenuDef& m = menus[kSettingsMenu];
+  const std::string barTitle = m.title;
+  // The boxed form carries the title on its frame.
+  m.title = "Settings";
+  const Key k = RunMenu(gSettings.lastScreen, m);
+  m.title = barTitle;
+  if (k == Key{5, 0}) {
+    if (hooks.editHeader) hooks.editHeader();
+  } else if (k == Key{6, 0}) {
+    if (hooks.chooseHeader) hooks.chooseHeader();
+  } else if (k.ch == 0 && k.scan >= 120 && k.scan <= 123) {
+    if (hooks.settingsScreen) hooks.settingsScreen(k.scan - 119);
+  }
+  if (hooks.applyColourMode) hooks.applyColourMode();
+}
+
+// --- Global Options ------------------------------------------------------------
+
+std::string_view GlobalTaskText(int task) {
+  switch (task) {
+    case 1: return "Merge data from here into multiple files.";
+    case 2: return "Print multiple files (or output to disk).";
+    case 3: return "Table output from multiple files.";
+  }
+  return {};
+}
+
+std::string_view GlobalTaskDescription(int task) {
+  switch (task) {
+    case 1:
+      return "Merge the contents of this screen with   saved files that match your chosen file  "
+             "specification.  (Enter one or more lines on the data screen before choosing this.)";
+    case 2:
+      return "Output to file or printer from all saved files that match your chosen file speci- "
+             "fication.  (Format is similar to the     screen, but even lines that have been    "
+             "scrolloed off-screen will be included.)";
+    case 3:
+      return "Table output to file or printer from all saved files that match your chosen file  "
+             "specification.  (Summary by year, quarteretc. is available.)";
+  }
+  return {};
+}
+
+namespace {
+
+constexpr int kGlobalLeft = 20, kGlobalTop = 8, kGlobalTextWidth = 41;
+
+void DrawGlobalTask(int task, bool highlighted, uint8_t box) {
+  Console& con = Con();
+  const int row = kGlobalTop + task - 1;
+  std::string text(GlobalTaskText(task));
+  text.resize(kGlobalTextWidth, ' ');
+  con.FastWrite(row, kGlobalLeft, text, highlighted ? 15 : box);
+  if (!highlighted) con.ChangeAttribute(row, kGlobalLeft, 1, uint8_t(box + 15));
+}
+
+void DrawGlobalDescription(int task, uint8_t box) {
+  Console& con = Con();
+  std::string_view d = GlobalTaskDescription(task);
+  for (int row = 14; row <= 19; ++row) {
+    std::string line(d.substr(0, std::min<size_t>(d.size(), kGlobalTextWidth)));
+    d.remove_prefix(line.size());
+    line.resize(kGlobalTextWidth, ' ');
+    con.FastWrite(row, kGlobalLeft, line, box);
+  }
+}
+
+}  // namespace
+
+void RunGlobalOptions() {
+  Console& con = Con();
+  const uint8_t box = Attr(PaletteUse::kMenu);
+  OpenTitledWindow(kGlobalLeft, kGlobalTop, 60, 11, box, "Global Options", kGlobalKeyLine);
+  con.SetCursorShape(CursorShape::Hidden);
+  con.FastWrite(12, 18, "\xC3" + std::string(43, '\xC4') + "\xB4", box);
+  for (int row = 13; row <= 19; ++row) con.FastWrite(row, 18, "\xB3" + std::string(43, ' ') + "\xB3", box);
+  con.FastWrite(20, 18, "\xC0" + std::string(43, '\xC4') + "\xD9", box);
+
+  int task = 1;
+  for (int t = 1; t <= 3; ++t) DrawGlobalTask(t, t == task, box);
+  DrawGlobalDescription(task, box);
+  auto moveTo = [&](int t) {
+    DrawGlobalTask(task, false, box);
+    task = t;
+    DrawGlobalTask(task, true, box);
+    DrawGlobalDescription(task, box);
+  };
+
+  const bool mouse = con.MousePresent();
+  auto home = [&] {
+    if (mouse) con.MoveMouse(kGlobalTop + task - 1, kGlobalLeft);
+  };
+  home();
+  int chosen = 0;
+  for (bool done = false; !done;) {
+    Key k{0, 0};
+    if (con.KeyOrButtonPressed()) {
+      k = con.ReadKeyOrButton();
+    } else if (mouse && con.MouseRow() != kGlobalTop + task - 1) {
+      k = con.MouseRow() > kGlobalTop + task - 1 ? kDown : kUp;
+      con.Delay(80);
+    } else if (mouse && con.MouseCol() != kGlobalLeft) {
+      home();  // sideways moves do nothing here
+      continue;
+    } else {
+      con.PumpEvent(-1);
+      continue;
+    }
+    const uint8_t upper = k.ch >= 'a' && k.ch <= 'z' ? uint8_t(k.ch - 32) : k.ch;
+    if (k == kUp || k == kPgUp) {
+      moveTo(task == 1 ? 3 : task - 1);
+    } else if (k == kDown || k == kPgDn) {
+      moveTo(task == 3 ? 1 : task + 1);
+    } else if (k == kF10 || k.ch == kEnterChar) {
+      chosen = task;
+    } else if (upper == 'M') {
+      chosen = 1;
+    } else if (upper == 'O' || upper == 'P') {
+      chosen = 2;
+    } else if (upper == 'T') {
+      chosen = 3;
+    } else if (k.ch == kEscChar || IsButton(k, kRightButtonScan)) {
+      done = true;
+    } else if (k == kF1 || k == kAltH) {
+      static constexpr const char* kTopics[] = {"Global merge", "Global output", "Global table"};
+      if (hooks.showHelpTopic) hooks.showHelpTopic("", kTopics[task - 1]);
+    } else if (k.ch == kCtrlP) {
+      if (hooks.printScreen) hooks.printScreen(true);
+    } else if (k.ch == kCtrlO) {
+      if (hooks.copyScreen) hooks.copyScreen(true);
+    }
+    if (chosen) done = true;
+    home();
+  }
+  CloseWindow();
+  if (!chosen || !hooks.askGlobalMask) return;
+  const std::string mask = hooks.askGlobalMask();
+  if (mask.empty()) return;
+  const auto& op = chosen == 1 ? hooks.globalMerge : chosen == 2 ? hooks.globalPrint : hooks.globalTable;
+  if (op) op(mask);
+}
+
+}  // namespace qu
