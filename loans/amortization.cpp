@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
@@ -70,6 +71,7 @@ struct Amortization::State {
   long double daily = 0;    // continuous equivalent for the daily convention
   size_t balloon = 0;
   size_t rateChange = 0;
+  size_t changeLimit = SIZE_MAX;  // changes from this index wait
   std::vector<SeriesState> series;
   Date start{};
   Date end{};
@@ -310,12 +312,14 @@ RunResult Amortization::Run(const RunOptions& options) {
     InitState(s, start, line_.firstDate, line_.amount, 0, RunOptions{});
     RunOptions to;
     to.stopDate = ext_.rateChanges[k].date;
+    s.changeLimit = k;
     if (!Loop(s, to, false).ok) {
       RunResult failed;
       failed.ok = false;
       return failed;
     }
-    if (s.rateChange <= k) ApplyOneChange(s, k, options, true);
+    s.changeLimit = SIZE_MAX;
+    ApplyOneChange(s, k, options, true);
     s.start = s.rec.previousDate;
     s.periods = 0;
     s.pv = s.totalInterest = s.totalPrincipal = 0;
@@ -387,7 +391,7 @@ long double Amortization::RestFinalBalance(const State& s) {
 }
 
 void Amortization::ApplyRateChanges(State& s, const RunOptions& o, bool writeBack) {
-  while (s.rateChange < ext_.rateChanges.size() &&
+  while (s.rateChange < ext_.rateChanges.size() && s.rateChange < s.changeLimit &&
          !After(ext_.rateChanges[s.rateChange].date, s.rec.previousDate)) {
     ApplyOneChange(s, s.rateChange, o, writeBack);
   }

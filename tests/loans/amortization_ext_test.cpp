@@ -314,6 +314,25 @@ TEST_F(RateChangeTest, NewRateRecomputesThePayment) {
   EXPECT_EQ(again.periods, r.periods);
 }
 
+TEST_F(RateChangeTest, RunFromAChange) {
+  const Date change = AddPeriods(line_.firstDate, 12, 59);
+  ext_.rateChanges = {{change, 0.06, kEnteredStatus, 0, kBlankStatus}};
+  Amortization a(line_, ext_);
+  RecordingTable t;
+  RunOptions o;
+  o.table = &t;
+  o.fromRateChange = 0;
+  RunResult r = a.Run(o);
+  ASSERT_TRUE(r.ok);
+  // Only the 300 periods after the change, at the new rate.
+  ASSERT_EQ(t.rows.size(), 300u);
+  EXPECT_EQ(t.rows.front().date, AddPeriods(change, 12, 1));
+  EXPECT_NEAR(static_cast<double>(t.rows.front().interest), static_cast<double>(BalanceAfter(60) * 0.005L), 1e-6);
+  EXPECT_NEAR(ext_.rateChanges[0].payment, static_cast<double>(Annuity(BalanceAfter(60), 0.005L, 300)), 1e-6);
+  EXPECT_NEAR(static_cast<double>(r.last.balance), 0, 0.01);
+  EXPECT_EQ(t.rows.back().date, line_.lastDate);
+}
+
 TEST_F(RateChangeTest, NewPaymentSolvesTheRate) {
   const Date change = AddPeriods(line_.firstDate, 12, 59);
   const long double payment = Annuity(BalanceAfter(60), 0.0075L, 300);

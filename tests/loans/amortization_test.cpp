@@ -57,6 +57,65 @@ TEST_F(PlainLoanTest, RunAgreesWithTheRecursionOnWholeMonths) {
   EXPECT_EQ(r.last.previousDate, l.lastDate);
 }
 
+struct LengthCase {
+  int basis, exact, code;
+  Date p, d;
+  long double years;
+};
+
+TEST_F(PlainLoanTest, InterestPeriodLengths) {
+  const LengthCase cases[] = {
+      // Whole months: same day, or the earlier day a month end.
+      {1, 0, 12, D(1994, 1, 31), D(1994, 2, 28), 1.0L / 12},
+      {1, 0, 12, D(1994, 2, 28), D(1994, 3, 31), 1.0L / 12},
+      {1, 0, 12, D(1994, 1, 15), D(1994, 4, 15), 3.0L / 12},
+      {1, 0, 1, D(1994, 6, 1), D(1995, 6, 1), 1},
+      // Odd days fall back to the day basis.
+      {1, 0, 12, D(1994, 1, 15), D(1994, 3, 1), 46.0L / 360},
+      {1, 0, 12, D(1994, 3, 10), D(1994, 3, 25), 15.0L / 360},
+      // Twice a month: the 15th counts as a month end.
+      {1, 0, 24, D(1994, 1, 15), D(1994, 1, 31), 1.0L / 24},
+      {1, 0, 24, D(1994, 1, 31), D(1994, 2, 15), 1.0L / 24},
+      {1, 0, 24, D(1994, 1, 1), D(1994, 1, 16), 15.0L / 360},
+      // Basis 365 without the exact method still counts whole months.
+      {0, 0, 12, D(1994, 1, 1), D(1994, 2, 1), 1.0L / 12},
+      // With it, actual days in the calendar year.
+      {0, 1, 12, D(1994, 1, 1), D(1994, 2, 1), 31.0L / 365},
+      {0, 1, 12, D(1996, 2, 1), D(1996, 3, 1), 29.0L / 366},
+      // On a 360 basis the exact method changes nothing.
+      {1, 1, 12, D(1994, 1, 31), D(1994, 2, 28), 1.0L / 12},
+  };
+  for (const auto& c : cases) {
+    gSettings.basis = static_cast<uint8_t>(c.basis);
+    gSettings.exactMethod = static_cast<uint8_t>(c.exact);
+    RecomputeDaysPerYear();
+    LoanLine l = Monthly(1000, 0.1, 12, 100);
+    l.code = static_cast<int16_t>(c.code);
+    ExtendedOptions ext;
+    Amortization a(l, ext);
+    EXPECT_NEAR(static_cast<double>(a.PeriodLength(c.p, c.d)), static_cast<double>(c.years), 1e-12)
+        << c.basis << c.exact << " code " << c.code << " " << int(c.p.month) << "/" << int(c.p.day)
+        << " -> " << int(c.d.month) << "/" << int(c.d.day);
+  }
+}
+
+TEST_F(PlainLoanTest, PeriodGrowthByFrequency) {
+  struct { int basis, code; long double growth; } cases[] = {
+      {0, 52, 1 + 0.1L * 7 / 365.25L}, {0, 26, 1 + 0.1L * 14 / 365.25L},
+      {1, 52, 1 + 0.1L * 7 / 360},     {0, 12, 1 + 0.1L / 12},
+      {1, 4, 1 + 0.1L / 4},            {1, 24, 1 + 0.1L / 24},
+  };
+  for (const auto& c : cases) {
+    gSettings.basis = static_cast<uint8_t>(c.basis);
+    RecomputeDaysPerYear();
+    LoanLine l = Monthly(1000, 0.1, 12, 100);
+    l.code = static_cast<int16_t>(c.code);
+    ExtendedOptions ext;
+    EXPECT_NEAR(static_cast<double>(Amortization(l, ext).PeriodGrowth()), static_cast<double>(c.growth), 1e-15)
+        << c.basis << " " << c.code;
+  }
+}
+
 struct FirstPeriodCase {
   Date loan, first;
 };
