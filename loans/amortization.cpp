@@ -260,7 +260,17 @@ void Amortization::InitState(State& s, Date start, Date first, long double balan
   s.end = EndDate();
   s.rec = PeriodRecord{};
   s.rec.currentDate = StepPeriod(first, line_.code, s.anchor, true);
+  // Interest runs from the start, except that prepaid first interest
+  // settles the days before the scheduled start, and interest in advance
+  // everything before the first payment.
   s.rec.previousDate = start;
+  if (o.fromRateChange < 0) {
+    if (InAdvance()) {
+      s.rec.previousDate = first;
+    } else if (Prepaid()) {
+      s.rec.previousDate = s.rec.currentDate;
+    }
+  }
   s.rec.balance = balance;
   s.rec.shortfall = shortfall;
   s.prev = s.rec;
@@ -298,12 +308,7 @@ RunResult Amortization::AmortizationRun(Date start, Date first, long double bala
 }
 
 RunResult Amortization::Run(const RunOptions& options) {
-  Date start = line_.loanDate;
-  if (InAdvance()) {
-    start = line_.firstDate;
-  } else if (Prepaid()) {
-    start = StepPeriod(line_.firstDate, line_.code, line_.firstDate.day, true);
-  }
+  const Date start = line_.loanDate;
   if (ext_.on && options.fromRateChange >= 0 &&
       static_cast<size_t>(options.fromRateChange) < ext_.rateChanges.size()) {
     // Reach the change from the loan start, then go on from there.

@@ -149,10 +149,13 @@ class Amortization {
   // Interest period length in years from p to d.
   long double PeriodLength(Date p, Date d) const;
 
-  // The full run from the interest start `start` with first regular date
-  // `first`. Event lists are copied and the loan rate restored: a run
+  // The full run from `start` (the loan date, or with fromRateChange the
+  // change's date) with first regular date `first`. Present values are
+  // measured from start; interest starts there too unless first interest is
+  // prepaid (the scheduled start, one period before first) or in advance
+  // (first itself). Event lists are copied and the loan rate restored: a run
   // consumes nothing except the computed payments and rates it writes into
-  // rate-change lines.
+  // rate-change lines and, when the count is open, the Last Pmt Date.
   RunResult AmortizationRun(Date start, Date first, long double balance,
                             long double shortfall, const RunOptions& options);
   // The run from the loan's own start (or from a rate change).

@@ -444,6 +444,35 @@ TEST_F(ExtendedTest, PresentValueAtTheLoanRateIsTheAmount) {
   EXPECT_NEAR(static_cast<double>(r.presentValue), 10000, 0.01);
 }
 
+TEST_F(ExtendedTest, OddFirstPeriodInRuns) {
+  // Loan on 15 January, first payment 1 March. Prepaid: the run charges a
+  // full month from 1 February; not prepaid: the 46 days from the loan date.
+  line_.loanDate = D(1994, 1, 15);
+  line_.firstDate = D(1994, 3, 1);
+  line_.lastDate = AddPeriods(line_.firstDate, 12, 11);
+  line_.payment = static_cast<double>(Annuity(10000, 0.01L, 12));
+  for (int prepaid : {1, 0}) {
+    SCOPED_TRACE(prepaid);
+    gSettings.prepaidFirstInterest = static_cast<uint8_t>(prepaid);
+    std::vector<Row> rows = Table();
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_NEAR(static_cast<double>(rows[0].interest), prepaid ? 100.0 : 10000 * 0.12 * 46 / 360, 1e-9);
+    // Present values are measured from the loan date either way.
+    Amortization a(line_, ext_);
+    RunOptions o;
+    o.presentValue = true;
+    o.untilPaidOff = true;
+    o.trialRate = 0.1L;
+    RunResult r = a.Run(o);
+    ASSERT_TRUE(r.ok);
+    long double pv = 0;
+    for (const Row& row : rows)
+      pv += row.payment * std::exp(-0.1L * Days360(line_.loanDate, row.date) / 360);
+    pv += rows.back().balance * std::exp(-0.1L * Days360(line_.loanDate, rows.back().date) / 360);
+    EXPECT_NEAR(static_cast<double>(r.presentValue), static_cast<double>(pv), 1e-6);
+  }
+}
+
 TEST_F(ExtendedTest, CancelledTableStops) {
   line_.payment = 900;
   Amortization a(line_, ext_);
