@@ -17,8 +17,9 @@ void DrawAmortizationTemplate(bool extended) {
   });
   if (extended) {
     // Additional series hang under the main line's schedule columns.
-    DrawTemplateText(7, 2, "Additional periodic pmts:     │        │   │        │  │          │");
-    DrawTemplateText(8, 2, "(0 for regular skipped pmts)  │        │   │        │  │          │");
+    DrawTemplateText(7, 2, "Additional periodic pmts:");
+    DrawTemplateText(8, 2, "(0 for regular skipped pmts)");
+    for (int row = 7; row <= 8; ++row) DrawTemplateText(row, 31, "│        │   │        │  │          │");
     DrawTemplateText(9, 31, "└────────┴───┴────────┴──┴──────────┘");
     DrawTemplateText(10, 12, "Balloon Payments");
     DrawTemplateText(10, 39, "Rate Changes and Changes in Payment");
