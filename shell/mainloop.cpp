@@ -1,26 +1,125 @@
-// TEMPORARY stand-in until the real main loop lands: it opens one screen
-// (--screen N, else the settings' last screen, else Amortization) through
-// its prepare and show handlers and reads keys until Esc. No dispatching,
-// no menus, no settings saved. Replace this file as a whole.
+// The interactive run: main menu or last screen, the visits of the data
+// screens, and what is put back and saved at the end.
 #include "shell/mainloop.h"
 
+#include <string>
+
+#include "loans/rateconv.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
+#include "shell/dispatch.h"
+#include "shell/menus.h"
 #include "shell/startup.h"
+#include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/palette.h"
+#include "worksheet/windows.h"
 
 namespace qu {
+namespace {
+
+int ScreenOptionFor(int kind) {
+  if (kind == kPresentValueScreen) return fourthBlockOption;
+  if (kind == kAmortizationScreen) return extendedOptions;
+  return false;
+}
+
+// What the menus ask of the worksheet and of the dispatcher's hooks.
+void ConnectMenus() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  InitMenus();
+  MenuHooks& m = GetMenuHooks();
+  if (!m.exampleRunning)
+    m.exampleRunning = [] {
+      const DispatchHooks& h = GetDispatchHooks();
+      return h.exampleRunning && h.exampleRunning();
+    };
+  if (!m.fieldTakesPasting)
+    m.fieldTakesPasting = [](int field) {
+      return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
+    };
+}
+
+// The opening screen's result for the first pass, or the screen named with
+// --screen (which skips the main menu once).
+bool FirstPassScreen(int& kind) {
+  int named = StartOptions().screen;
+  if (named >= 1 && named <= kScreenKinds) {
+    kind = named;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void RunInteractive() {
-  int kind = StartOptions().screen;
-  if (kind < 0) kind = (gSettings.lastScreen >= 1 && gSettings.lastScreen <= 6) ? gSettings.lastScreen : 4;
-  if (kind >= 1 && kind <= 6) {
-    ScreenHandlers& h = Handlers(kind);
-    if (h.prepare) h.prepare();
-    if (h.show) h.show(false);
-  }
-  Con().Present();
-  while (Con().ReadKey().ch != 27) {
+  Console& con = Con();
+  ConnectMenus();
+  const uint8_t savedAttr = con.TextAttr();
+  (void)savedAttr;
+  // Typing starts in overwrite mode.
+  con.SetToggles(static_cast<uint8_t>(con.ShiftState() & 0xF0 & ~kInsertState));
+  if (con.MousePresent()) con.ShowMouse();
+
+  exitFlag = false;
+  unloadFlag = false;
+  activeScreen = 127;
+  do {
+    const bool firstPass = activeScreen == 127;
+    int named = 0;
+    if (firstPass && FirstPassScreen(named)) {
+      gSettings.lastScreen = static_cast<uint8_t>(named);
+    } else if (activeScreen == 0 || gSettings.lastScreen == 0 ||
+               (firstPass && gSettings.bypassMainMenu == 0 && !menuShownOnce)) {
+      activeScreen = 0;
+      gSettings.lastScreen = static_cast<uint8_t>(RunMainMenu());
+    }
+    const int result = gSettings.lastScreen;
+    if (result == 254) {
+      AskExit(true);
+      exitFlag = true;
+      break;
+    }
+    if (result == 255) {
+      exitFlag = true;
+      break;
+    }
+    screenStatus = kCalcPendingBit;
+    if (gSettings.basis != 1) RecomputeDaysPerYear();
+    if (result == 125) {
+      gSettings.lastScreen = static_cast<uint8_t>(activeScreen);
+    } else {
+      if (result > kScreenKinds) {
+        con.FastWrite(kRows, 1, "Error: lastrun=" + std::to_string(result), Attr(PaletteUse::kMessage));
+        con.Present();
+        return;
+      }
+      ScreenHandlers& h = Handlers(result);
+      h.prepare();
+      RecomputeDaysPerYear();
+      h.show(ScreenOptionFor(result));
+    }
+    leaveScreen = false;
+    while (!leaveScreen) DispatchKey();
+    Handlers(gSettings.lastScreen).leave();
+    if (!exitFlag) gSettings.lastScreen = static_cast<uint8_t>(NextScreen(gSettings.lastScreen));
+  } while (!exitFlag);
+
+  if (GetDispatchHooks().closeExample) GetDispatchHooks().closeExample();
+  // The foreground program gets a plain screen back.
+  con.SetWindow(Rect{});
+  con.SetTextAttr(7);
+  con.ClearWindow();
+  con.SetCursor(1, 1);
+  con.Present();
+  SaveSettings();
+  if (unloadFlag && PopupMode) {
+    const DispatchHooks& h = GetDispatchHooks();
+    bool unloaded = h.unloadResident && h.unloadResident(gSettings.useExpandedMemory != 0);
+    if (!unloaded) Msg().MessageBox("Cannot unload.  Exit from your foreground program to DOS and try again.");
   }
 }
 
