@@ -81,6 +81,7 @@ struct Amortization::State {
   long double totalInterest = 0;
   long double totalPrincipal = 0;
   bool cancelled = false;
+  bool failed = false;  // a recomputation at a rate change did not converge
 };
 
 Amortization::Amortization(LoanLine& line, ExtendedOptions& ext)
@@ -361,7 +362,7 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
     if (s.rec.balance == 0 && (!line_.countFixed || o.table)) break;
     if (o.stopAtBalance && s.rec.balance <= o.stopBalance) break;
     if (!Before(s.rec.previousDate, s.end)) break;
-    if (s.cancelled) break;
+    if (s.cancelled || s.failed) break;
   }
   if (o.presentValue && s.rec.balance != 0)
     s.pv += s.rec.balance *
@@ -373,7 +374,7 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
   result.totalInterest = s.totalInterest;
   result.totalPrincipal = s.totalPrincipal;
   result.cancelled = s.cancelled;
-  result.ok = !numericFault;
+  result.ok = !numericFault && !s.failed;
   if (!result.ok || !writeBack) return result;
 
   const bool stopping = o.stopAtBalance || stopByDate;
@@ -415,12 +416,13 @@ void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool 
     s.payment = c.payment;
     if (!rateGiven) {
       long double x = s.rate;
-      qu::SolveByIteration(x, s.rec.balance, true, [&](long double r) {
+      const bool solved = qu::SolveByIteration(x, s.rec.balance, true, [&](long double r) {
         State t = s;
         t.rate = r;
         t.daily = DailyDelta(r);
         return RestFinalBalance(t);
       });
+      if (!solved) s.failed = true;
       s.rate = x;
       s.daily = DailyDelta(x);
       if (writeBack) {
@@ -449,11 +451,12 @@ void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool 
                       s.rateChange < ext_.rateChanges.size() ||
                       gSettings.ratePeriods == kDailyCode;
   if (refine) {
-    qu::SolveByIteration(payment, s.rec.balance, false, [&](long double x) {
+    const bool solved = qu::SolveByIteration(payment, s.rec.balance, false, [&](long double x) {
       State t = s;
       t.payment = x;
       return RestFinalBalance(t);
     });
+    if (!solved) s.failed = true;
   }
   s.payment = payment;
   if (writeBack) {
@@ -490,8 +493,12 @@ long double Amortization::FinalBalance() {
 
 bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
                       const std::function<long double(long double)>& finalBalance) {
+  // A failure reported inside a trial (a nested solve) ends the search
+  // without a second message.
+  const bool abortedBefore = calcAborted;
+  auto failedInside = [&] { return numericFault || (!abortedBefore && calcAborted); };
   long double q = finalBalance(x);
-  if (numericFault) return false;
+  if (failedInside()) return false;
   if (std::fabs(q) <= 0.005L) return true;
   long double step = 0.001L * x;
   // A zero first guess would never move; start from a step of the loan's size.
@@ -501,7 +508,7 @@ bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
   int count = 0;
   for (;;) {
     q = finalBalance(x);
-    if (numericFault) break;
+    if (failedInside()) break;
     if (std::fabs(q) < best) {
       best = std::fabs(q);
       bestX = x;
@@ -515,7 +522,7 @@ bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
     if (count >= 20 || best < 0.005L || (rateSought && std::fabs(x) > 2.0L)) break;
   }
   x = bestX;
-  if (numericFault) return false;
+  if (failedInside()) return false;
   if (best > 0.005L && best > 2e-08L * std::fabs(startBalance)) {
     Fail(kNotConverged);
     return false;

@@ -346,6 +346,22 @@ TEST_F(RateChangeTest, NewPaymentSolvesTheRate) {
   EXPECT_TRUE(rec_.shown.empty());
 }
 
+TEST_F(RateChangeTest, UnreachablePaymentFailsOnce) {
+  // A new payment of 1.00 cannot repay the balance at any rate the secant
+  // may try: the run fails and the message shows once, also when the
+  // payment solve around it runs many trials.
+  const Date change = AddPeriods(line_.firstDate, 12, 59);
+  ext_.rateChanges = {{change, 0, kBlankStatus, 1.0, kEnteredStatus}};
+  Amortization a(line_, ext_);
+  EXPECT_FALSE(a.Run().ok);
+  ASSERT_EQ(rec_.shown.size(), 1u);
+  EXPECT_EQ(rec_.shown[0], "Computation of payment amount or interest rate did not converge.");
+  BeginComputation();
+  rec_.shown.clear();
+  EXPECT_FALSE(a.SolveByIteration(Sought::kPayment));
+  EXPECT_EQ(rec_.shown.size(), 1u);
+}
+
 TEST_F(RateChangeTest, ChangesApplyInDateOrderWhenSolvingThePayment) {
   // Rate and payment both given at the later change; the first only
   // changes the rate, so its payment is found with the later change in
