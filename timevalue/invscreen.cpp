@@ -30,7 +30,8 @@ void PrepareInvestmentScreen() {
   if (aside.active) return;
   aside.active = true;
   aside.optionWasOn = fourthBlockOption;
-  if (fourthBlockOption) ToggleFourthBlock();
+  fourthBlockOption = false;
+  SyncFourthBlock();
   for (int i = 0; i < kSetAsideBlocks; ++i) {
     BlockDef& blk = Block(i + 1);
     aside.lines[i] = std::move(blk.lines);
@@ -52,7 +53,8 @@ void LeaveInvestmentScreen() {
     blk.bar.Invalidate();
   }
   aside.active = false;
-  if (aside.optionWasOn && !fourthBlockOption) ToggleFourthBlock();
+  fourthBlockOption = aside.optionWasOn;
+  SyncFourthBlock();
 }
 
 bool PresentValueLinesSetAside() { return aside.active; }

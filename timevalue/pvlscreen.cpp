@@ -28,6 +28,9 @@ constexpr Layout kRateListLayout{12, 16, 22, 5, 13};
 // Block 3's lines of the layout not showing.
 std::vector<LineRecord> asideLines;
 int asideOffset = 0;
+// The layout the blocks and lines are in; the option flag may run ahead of
+// it when something flips the flag alone.
+bool layoutOption = false;
 
 const Layout& CurrentLayout() { return fourthBlockOption ? kRateListLayout : kAsOfLayout; }
 
@@ -85,9 +88,13 @@ void ApplyPresentValueLayout() {
   RebindBlocks();
 }
 
-void ToggleFourthBlock() {
+void SyncFourthBlock() {
+  if (layoutOption == fourthBlockOption) {
+    ApplyPresentValueLayout();
+    return;
+  }
   const AsOfLineOne asOf = ReadAsOfLineOne();
-  fourthBlockOption = !fourthBlockOption;
+  layoutOption = fourthBlockOption;
   ApplyPresentValueLayout();
   BlockDef& b3 = Block(kAsOfBlock);
   std::swap(b3.lines, asideLines);
@@ -99,11 +106,22 @@ void ToggleFourthBlock() {
   }
 }
 
+void ToggleFourthBlock() {
+  fourthBlockOption = !fourthBlockOption;
+  SyncFourthBlock();
+}
+
 int KeptAsideBlock3Lines() { return static_cast<int>(asideLines.size()); }
 
 void ReleaseKeptAsideBlock3Lines() {
   asideLines.clear();
   asideOffset = 0;
+}
+
+void ResetPresentValueLayout() {
+  ReleaseKeptAsideBlock3Lines();
+  layoutOption = false;
+  SyncFourthBlock();
 }
 
 void DrawPresentValueTemplate(bool option) {
@@ -148,12 +166,12 @@ void DrawPresentValueTemplate(bool option) {
 
 void PreparePresentValueScreen() {
   activeScreen = kPresentValueScreen;
-  ApplyPresentValueLayout();
+  SyncFourthBlock();
 }
 
 void ShowPresentValueScreen(bool option) {
-  if (option != fourthBlockOption) ToggleFourthBlock();
-  ApplyPresentValueLayout();
+  fourthBlockOption = option;
+  SyncFourthBlock();
   const AsOfLineOne none;
   if (fourthBlockOption) {
     EnsureRateListLine(none);

@@ -241,7 +241,7 @@ class TemplateTest : public ::testing::Test {
     extendedOptions = false;
     activeScreen = 0;
     InitWorksheet();
-    ReleaseKeptAsideBlock3Lines();
+    ResetPresentValueLayout();
     RegisterPresentValueScreen();
     RegisterChronologicalScreen();
     RegisterMortgageScreen();
@@ -251,11 +251,11 @@ class TemplateTest : public ::testing::Test {
   }
   void TearDown() override {
     if (PresentValueLinesSetAside()) LeaveInvestmentScreen();
-    ReleaseKeptAsideBlock3Lines();
     fourthBlockOption = false;
     extendedOptions = false;
     activeScreen = 0;
     InitWorksheet();
+    ResetPresentValueLayout();
     InstallConsole(nullptr);
     gSettings = savedSettings_;
   }
@@ -568,6 +568,24 @@ TEST_F(TemplateTest, SwitchingTheOptionOffAndOnKeepsBothSets) {
   Open(kPresentValueScreen, false);
   EXPECT_EQ(Block(3).lines, asOf);
   EXPECT_EQ(Text(20, 48, 11), "     123.45");
+}
+
+TEST_F(TemplateTest, AFlagFlippedAloneIsTakenUpByTheNextShow) {
+  // The key V may flip the flag and only ask for a redraw.
+  Open(kPresentValueScreen, false);
+  SetCellNumber(1, 14, kEnteredStatus, 42);
+  const std::vector<LineRecord> asOf = Block(3).lines;
+  fourthBlockOption = true;
+  Handlers(kPresentValueScreen).show(fourthBlockOption);
+  Rows rows = PresentValueRateListRows();
+  std::erase_if(rows, [](const auto& r) { return r.first == 21; });
+  ExpectRows(rows);
+  EXPECT_EQ(Text(21, 62, 13), "        42.00");  // the typed value became the total
+  EXPECT_EQ(KeptAsideBlock3Lines(), 1);
+  fourthBlockOption = false;
+  Handlers(kPresentValueScreen).prepare();
+  EXPECT_EQ(Block(3).lines, asOf);
+  EXPECT_EQ(Block(3).topRow, 19);
 }
 
 TEST_F(TemplateTest, TheRateListDrawsNoValueColumn) {
