@@ -82,6 +82,7 @@ struct Amortization::State {
   long double totalPrincipal = 0;
   bool cancelled = false;
   bool failed = false;  // a recomputation at a rate change did not converge
+  bool stuck = false;   // the schedule did not move (no valid frequency or date)
 };
 
 Amortization::Amortization(LoanLine& line, ExtendedOptions& ext)
@@ -151,7 +152,8 @@ long double Amortization::Interest(const State& s, Date from, Date to) const {
 
 Date Amortization::EndDate() const {
   if (line_.countFixed && IsValidDate(line_.lastDate)) return line_.lastDate;
-  int year = std::min(CenturyPivot() + 99, 255);
+  // The last year of the pivot's century, within the years day numbers hold.
+  int year = std::min(CenturyPivot() + 99, DateOf(kLastDateOfDay).year - 1);
   return Date{31, 12, static_cast<uint8_t>(year)};
 }
 
@@ -170,6 +172,10 @@ void Amortization::PeriodStep(State& s) const {
   const int code = line_.code;
   r.nextDate = StepPeriod(r.currentDate, code, s.anchor, false);
   const Date next = r.nextDate;
+  if (!IsValidDate(next) || !After(next, r.currentDate)) {
+    s.stuck = true;
+    return;
+  }
   const bool skipped = ext_.on && InMonthSet(ext_.skipMonths, next.month);
   const long double regular = skipped ? 0 : s.payment;
 
@@ -343,6 +349,7 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
     State before;
     if (stopByDate) before = s;
     PeriodStep(s);
+    if (s.stuck) break;
     if (stopByDate && After(s.rec.previousDate, o.stopDate)) {
       s = before;
       break;
@@ -374,7 +381,8 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
   result.totalInterest = s.totalInterest;
   result.totalPrincipal = s.totalPrincipal;
   result.cancelled = s.cancelled;
-  result.ok = !numericFault && !s.failed;
+  result.ok = !numericFault && !s.failed && !s.stuck;
+  if (s.stuck && writeBack) Fail(kLastPaymentNotFound);
   if (!result.ok || !writeBack) return result;
 
   const bool stopping = o.stopAtBalance || stopByDate;
@@ -391,9 +399,11 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
 }
 
 // The final balance of the rest of a run from s (no table, no present values).
-long double Amortization::RestFinalBalance(const State& s) {
+bool Amortization::RestFinalBalance(const State& s, long double& balance) {
   State t = s;
-  return Loop(t, RunOptions{}, false).last.balance;
+  RunResult r = Loop(t, RunOptions{}, false);
+  balance = r.last.balance;
+  return r.ok;
 }
 
 void Amortization::ApplyRateChanges(State& s, const RunOptions& o, bool writeBack) {
@@ -416,11 +426,11 @@ void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool 
     s.payment = c.payment;
     if (!rateGiven) {
       long double x = s.rate;
-      const bool solved = qu::SolveByIteration(x, s.rec.balance, true, [&](long double r) {
+      const bool solved = qu::SolveByIteration(x, s.rec.balance, true, [&](long double r, long double& q) {
         State t = s;
         t.rate = r;
         t.daily = DailyDelta(r);
-        return RestFinalBalance(t);
+        return RestFinalBalance(t, q);
       });
       if (!solved) s.failed = true;
       s.rate = x;
@@ -451,10 +461,10 @@ void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool 
                       s.rateChange < ext_.rateChanges.size() ||
                       gSettings.ratePeriods == kDailyCode;
   if (refine) {
-    const bool solved = qu::SolveByIteration(payment, s.rec.balance, false, [&](long double x) {
+    const bool solved = qu::SolveByIteration(payment, s.rec.balance, false, [&](long double x, long double& q) {
       State t = s;
       t.payment = x;
-      return RestFinalBalance(t);
+      return RestFinalBalance(t, q);
     });
     if (!solved) s.failed = true;
   }
@@ -492,23 +502,25 @@ long double Amortization::FinalBalance() {
 }
 
 bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
-                      const std::function<long double(long double)>& finalBalance) {
-  // A failure reported inside a trial (a nested solve) ends the search
-  // without a second message.
-  const bool abortedBefore = calcAborted;
-  auto failedInside = [&] { return numericFault || (!abortedBefore && calcAborted); };
-  long double q = finalBalance(x);
-  if (failedInside()) return false;
+                      const std::function<bool(long double, long double&)>& trial) {
+  // A trial that fails (a fault, or a nested solve that reported) ends the
+  // search without a second message.
+  long double q = 0;
+  auto failed = [&](long double v) { return !trial(v, q) || numericFault; };
+  if (failed(x)) return false;
   if (std::fabs(q) <= 0.005L) return true;
   long double step = 0.001L * x;
   // A zero first guess would never move; start from a step of the loan's size.
   if (step == 0) step = 0.001L * (startBalance != 0 ? std::fabs(startBalance) : 1);
   x += step;
   long double best = 32767, bestX = x, qPrev = q;
+  bool broken = false;
   int count = 0;
   for (;;) {
-    q = finalBalance(x);
-    if (failedInside()) break;
+    if (failed(x)) {
+      broken = true;
+      break;
+    }
     if (std::fabs(q) < best) {
       best = std::fabs(q);
       bestX = x;
@@ -522,12 +534,20 @@ bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
     if (count >= 20 || best < 0.005L || (rateSought && std::fabs(x) > 2.0L)) break;
   }
   x = bestX;
-  if (failedInside()) return false;
+  if (broken) return false;
   if (best > 0.005L && best > 2e-08L * std::fabs(startBalance)) {
     Fail(kNotConverged);
     return false;
   }
   return true;
+}
+
+bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
+                      const std::function<long double(long double)>& finalBalance) {
+  return SolveByIteration(x, startBalance, rateSought, [&](long double v, long double& q) {
+    q = finalBalance(v);
+    return true;
+  });
 }
 
 long double Amortization::GetSought(Sought sought, int index) const {
@@ -560,13 +580,20 @@ void Amortization::SetSought(Sought sought, int index, long double x) {
 bool Amortization::SolveByIteration(Sought sought, int index) {
   long double x = GetSought(sought, index);
   const long double start = line_.amount;
-  bool ok = qu::SolveByIteration(x, start, sought == Sought::kRate, [&](long double v) {
+  bool ok = qu::SolveByIteration(x, start, sought == Sought::kRate, [&](long double v, long double& q) {
     SetSought(sought, index, v);
-    return FinalBalance();
+    if (!NeedsRun()) {
+      q = BalanceAfterPayments(line_.amount);
+      return true;
+    }
+    RunResult r = Run();
+    q = r.last.balance;
+    return r.ok;
   });
   SetSought(sought, index, x);
   // Leave the rate-change lines as the chosen value computes them.
   if (ok && NeedsRun() && !ext_.rateChanges.empty()) ok = Run().ok;
+  if (!ok) return false;
   switch (sought) {
     case Sought::kPayment: line_.paymentState = kComputedStatus; break;
     case Sought::kRate: line_.rateState = kComputedStatus; break;

@@ -169,9 +169,10 @@ class Amortization {
   // True when the date rules need a full run instead of the recursion.
   bool NeedsRun() const;
 
-  // Secant on the final balance; adjusts the sought cell of the line (or
-  // balloon / series `index`). False after a fault or non-convergence (the
-  // message is shown; the sought value is left at the best trial).
+  // Secant on the final balance from the sought value's present value;
+  // adjusts the sought cell of the line (or balloon / series `index`) and
+  // marks it computed. False after a fault or non-convergence (the message
+  // is shown; the value is left at the best trial, its state unchanged).
   bool SolveByIteration(Sought sought, int index = -1);
 
   // Number of payments for the given payment; writes #of Pds and the Last
@@ -204,7 +205,7 @@ class Amortization {
   void PeriodStep(State& s) const;
   void ApplyRateChanges(State& s, const RunOptions& o, bool writeBack);
   long double Interest(const State& s, Date from, Date to) const;
-  long double RestFinalBalance(const State& s) ;
+  bool RestFinalBalance(const State& s, long double& balance);
   long double DailyDelta(long double rate) const;
   bool InAdvance() const;
   bool Prepaid() const;
@@ -224,5 +225,9 @@ class Amortization {
 // not converge." and returns false when the balance is not within tolerance.
 bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
                       const std::function<long double(long double)>& finalBalance);
+// The same where a trial can fail (false): the search ends at once, without
+// a message of its own.
+bool SolveByIteration(long double& x, long double startBalance, bool rateSought,
+                      const std::function<bool(long double, long double&)>& trial);
 
 }  // namespace qu

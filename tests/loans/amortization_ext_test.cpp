@@ -446,6 +446,18 @@ TEST_F(ExtendedTest, LastPaymentOffTheScheduleIsReported) {
   EXPECT_TRUE(calcAborted);
 }
 
+TEST_F(ExtendedTest, ScheduleThatCannotMoveEndsTheRun) {
+  // No payment frequency: the schedule never advances; the run ends with
+  // the guard's message instead of looping.
+  line_.code = 0;
+  Amortization a(line_, ext_);
+  EXPECT_FALSE(a.Run().ok);
+  ASSERT_EQ(rec_.shown.size(), 1u);
+  EXPECT_EQ(rec_.shown[0], "Internal error - last payment not found.  Please contact Dune & Fable.");
+  EXPECT_FALSE(a.SolveByIteration(Sought::kPayment));
+  EXPECT_EQ(rec_.shown.size(), 2u);
+}
+
 TEST_F(ExtendedTest, PresentValueAtTheLoanRateIsTheAmount) {
   // Discounting each payment continuously at the loan's own continuous rate
   // gives back the amount borrowed.
