@@ -191,9 +191,10 @@ class Amortization {
   // and whether the balance there differs from target by more than 0.01.
   int Rule78PaymentForBalance(long double target, Date& date, bool& differs) const;
 
-  // The regular payment in force (the line's payment after each run).
+  // The regular payment and the loan rate runs start from: the line's
+  // values at construction, kept in step with the line by the solvers. Rate
+  // changes act on a run's own copies, so both are as before after a run.
   long double regularPayment = 0;
-  // The loan rate in force (restored after each run).
   long double loanRate = 0;
 
  private:
