@@ -753,8 +753,9 @@ class ProgramTemplateTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home_); }
 
-  // The last dump of a headless run: 25 text lines, then 25 attribute lines.
-  std::vector<std::string> Run(int screen, const std::string& keys = "") {
+  // The first dump of a headless run started on a screen: 25 text lines,
+  // then 25 attribute lines.
+  std::vector<std::string> Dump(int screen, const std::string& keys) {
     std::string cmd = "cd " + Quote(home_) + " && " + Quote(QU2_BIN) +
                       " --headless --attrs --today 2026-12-22 --screen " + std::to_string(screen) + " --keys " +
                       Quote(keys) + " " + Quote("=" + home_) + " 2>" + Quote(home_ + "err.txt");
@@ -770,7 +771,8 @@ class ProgramTemplateTest : public ::testing::Test {
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     if (lines.size() < 50) return {};
-    return std::vector<std::string>(lines.end() - 50, lines.end());
+    lines.resize(50);
+    return lines;
   }
 
   std::string home_;
@@ -778,18 +780,20 @@ class ProgramTemplateTest : public ::testing::Test {
 
 struct ProgramCase {
   int screen;
+  const char* key;
   Rows rows;
 };
 
 TEST_F(ProgramTemplateTest, EachScreenOpensOnItsTemplate) {
   const ProgramCase cases[] = {
-      {kPresentValueScreen, PresentValueRows()}, {kChronologicalScreen, ChronologicalRows()},
-      {kMortgageScreen, MortgageRows()},         {kAmortizationScreen, AmortizationRows()},
-      {kInvestmentScreen, InvestmentRows()},     {kArbitraryLoanScreen, ArbitraryLoanRows()},
+      {kPresentValueScreen, "<A-p>", PresentValueRows()}, {kChronologicalScreen, "<A-n>", ChronologicalRows()},
+      {kMortgageScreen, "<A-m>", MortgageRows()},         {kAmortizationScreen, "<A-a>", AmortizationRows()},
+      {kInvestmentScreen, "<A-i>", InvestmentRows()},     {kArbitraryLoanScreen, "<A-r>", ArbitraryLoanRows()},
   };
   for (const ProgramCase& c : cases) {
-    SCOPED_TRACE(c.screen);
-    auto dump = Run(c.screen);
+    SCOPED_TRACE(c.key);
+    // Started on the next screen, switched with the screen's key.
+    auto dump = Dump(c.screen % kScreenKinds + 1, std::string(c.key) + "<Dump>");
     ASSERT_EQ(dump.size(), 50u);
     for (const auto& [row, text] : c.rows) EXPECT_EQ(dump[row - 1], Padded(text)) << "row " << row;
     const Title& t = kTitles[c.screen];
@@ -804,6 +808,30 @@ TEST_F(ProgramTemplateTest, EachScreenOpensOnItsTemplate) {
       EXPECT_EQ(dump[24].substr(0, 13), "  Settings:  ");
     }
   }
+}
+
+TEST_F(ProgramTemplateTest, TheScreenOptionsRedrawTheTemplate) {
+  // V switches the Present Value screen's layout, and back.
+  auto on = Dump(kPresentValueScreen, "V<Dump>");
+  ASSERT_EQ(on.size(), 50u);
+  for (const auto& [row, text] : PresentValueRateListRows()) EXPECT_EQ(on[row - 1], Padded(text)) << "row " << row;
+  auto off = Dump(kPresentValueScreen, "VV<Dump>");
+  ASSERT_EQ(off.size(), 50u);
+  for (const auto& [row, text] : PresentValueRows()) EXPECT_EQ(off[row - 1], Padded(text)) << "row " << row;
+
+  // X adds the Amortization screen's extended blocks under the same frame.
+  auto ext = Dump(kAmortizationScreen, "X<Dump>");
+  ASSERT_EQ(ext.size(), 50u);
+  for (const auto& [row, text] : AmortizationRows()) EXPECT_EQ(ext[row - 1], Padded(text)) << "row " << row;
+  const std::vector<std::pair<int, std::string>> labels = {
+      {7, "Additional periodic pmts:"},  {8, "(0 for regular skipped pmts)"},
+      {10, "Balloon Payments"},          {10, "Rate Changes and Changes in Payment"},
+      {20, "Int only til"},              {20, "Princ target"},
+      {20, "No payment months"},         {21, "Skip months"},
+      {20, "Check payoff balance here:"}, {21, "Balance as of"},
+  };
+  for (const auto& [row, text] : labels) EXPECT_NE(ext[row - 1].find(text), std::string::npos) << text;
+  EXPECT_EQ(ext[24].substr(0, 30), "  Settings:  360 Act Arr InclR");
 }
 
 }  // namespace
