@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "loans/rateconv.h"
+#include "loans/settingsline.h"
 #include "shell/console/console.h"
+#include "worksheet/messages.h"
 #include "worksheet/model.h"
 
 namespace qu {
@@ -131,6 +133,9 @@ void ComputeChronological(int mode) {
     // The cells filled before a failure stay.
     StoreChronologicalLines(c);
     DrawBlock(kChronoBlock);
+    // Replaces the Patience notice of the searches.
+    Msg().ClearNotice();
+    DrawSettingsLine(kChronologicalScreen);
     if (c.stopField) {
       PutCursor(c.stopLine, c.stopField);
       errorShown = true;
