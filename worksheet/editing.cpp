@@ -179,7 +179,8 @@ void TypeChar(char c) {
   // The whole cell takes the entered colours, so it reads as typed text.
   Con().ChangeAttribute(row, fd.startCol, fd.width(), Entered());
   Con().FastWrite(row, col, std::string(1, c), Entered());
-  Con().SetCursor(row, std::min(col + 1, fd.endCol + 1));
+  // At the last column the cursor stays: more typing overwrites it.
+  Con().SetCursor(row, std::min(col + 1, fd.endCol));
   screenStatus |= kTextPendingBit;
 }
 
@@ -463,7 +464,9 @@ void PasteFromClipboard() {
   bool stored = false;
   switch (fd.format) {
     case kDateFormat:
-      if (v == std::floor(v) && v > 0 && v < 73050 && EnsureLines(block, line)) {
+      // Day numbers past the date module's last date would store an invalid date.
+      if (v == std::floor(v) && v > 0 && v < 73050 && IsValidDate(DateOf(static_cast<DayNumber>(v))) &&
+          EnsureLines(block, line)) {
         SetCellDate(line, field, kEnteredStatus, DateOf(static_cast<DayNumber>(v)));
         stored = true;
       }
@@ -479,6 +482,9 @@ void PasteFromClipboard() {
       if (!EnsureLines(block, line)) break;
       uint8_t form = GetCell(line, field).form;
       double s = StoredFromPercentView(line, field, fraction, form);
+      // A view that cannot hold the rate (a growth rate of -100 % or less)
+      // would store no number at all.
+      if (!std::isfinite(s)) break;
       SetCellNumber(line, field, EnteredStatusFor(field), s);
       SetRateForm(line, field, form);
       stored = true;
@@ -547,6 +553,15 @@ void EnterChoiceDigit(char key) {
   if (key == ' ') {
     ClearCell(currentBlock, WindowLine(), currentField);
     previousChoiceKey = key;
+    // The settings' frequency comes back as the default.
+    const int line = CurrentLine();
+    if (LineData(currentBlock, line)) {
+      int code = gSettings.ratePeriods;
+      int def = code == kDailyCode ? 12 : code >= kCanadianBit ? 2 : code;
+      SetCellNumber(line, currentField, kDefaultStatus, def);
+      DrawCell(currentBlock, WindowLine(), currentField);
+    }
+    screenStatus &= static_cast<uint8_t>(~kTextPendingBit);
     return;
   }
   std::string shown = CellText();
