@@ -216,6 +216,9 @@ void MenuRun::Open() {
     OpenTitledWindow(m_.column, m_.row, m_.column + 37, lastRow, a_.box, m_.title, kBoxKeyLine);
   }
   con_.SetCursorShape(CursorShape::Hidden);
+  // The pointer roams the whole screen: over the bar for drags, off the
+  // items to leave the highlight alone.
+  con_.ConfineMouse(Rect{1, 1, kCols, kRows});
   for (int i = 1; i <= m_.count; ++i) DrawItem(i);
 }
 
@@ -272,15 +275,19 @@ void MenuRun::TrackRow(int row, int direction) {
 
 bool MenuRun::Drag(Key& result) {
   const int titleEnd = m_.column + int(m_.title.size()) - 1;
+  // Only a move goes on to a neighbour: a press beyond the titles (which
+  // opens the Windows menu) would otherwise run round the bar for ever.
+  const int startRow = con_.MouseRow(), startCol = con_.MouseCol();
   con_.ShowMouse();
   while (con_.LeftButtonDown()) {
     const int row = con_.MouseRow(), col = con_.MouseCol();
+    const bool moved = row != startRow || col != startCol;
     if (row == 1) {
-      if (col < m_.column - 1) {
+      if (moved && col < m_.column - 1) {
         result = kMenuLeft;
         return true;
       }
-      if (col > titleEnd + 1) {
+      if (moved && col > titleEnd + 1) {
         result = kMenuRight;
         return true;
       }
@@ -298,11 +305,12 @@ bool MenuRun::Drag(Key& result) {
   }
   con_.HideMouse();
   const int row = con_.MouseRow(), col = con_.MouseCol();
+  // Line 1 first, so that a click anywhere on the bar leaves its menu open.
+  if (row == 1) return false;
   if (col < m_.column || col > m_.column + m_.width + 2) {
     result = kNothingChosen;
     return true;
   }
-  if (row == 1) return false;
   result = m_.currentItem >= 1 && m_.enabled[m_.currentItem - 1] ? m_.itemKeys[m_.currentItem - 1] : kNothingChosen;
   return true;
 }
@@ -369,12 +377,14 @@ Key MenuRun::Pass(bool fromBarPress, bool& redraw) {
   const int start = m_.lastItem;
   m_.currentItem = 0;
   const int first = start >= 1 && start <= m_.count && m_.enabled[start - 1] ? start : 0;
-  MovePointerTo(first);
+  const bool drag = fromBarPress && m_.pullDown && mouse && con_.LeftButtonDown();
+  // A pointer being dragged stays where the hand holds it.
+  if (!drag) MovePointerTo(first);
   Highlight(first, false);
 
   Key result = kNothingChosen;
   bool done = false;
-  if (fromBarPress && m_.pullDown && mouse && con_.LeftButtonDown()) done = Drag(result);
+  if (drag) done = Drag(result);
   if (mouse) con_.HideMouse();
   int lastRow = con_.MouseRow();
   while (!done) {
@@ -694,6 +704,8 @@ void RunGlobalOptions() {
   const uint8_t box = Attr(PaletteUse::kMenu);
   OpenTitledWindow(kGlobalLeft, kGlobalTop, 60, 11, box, "Global Options", kGlobalKeyLine);
   con.SetCursorShape(CursorShape::Hidden);
+  // Moves above the first task count as Up too.
+  con.ConfineMouse(Rect{1, 1, kCols, kRows});
   con.FastWrite(12, 18, "\xC3" + std::string(43, '\xC4') + "\xB4", box);
   for (int row = 13; row <= 19; ++row) con.FastWrite(row, 18, "\xB3" + std::string(43, ' ') + "\xB3", box);
   con.FastWrite(20, 18, "\xC0" + std::string(43, '\xC4') + "\xD9", box);
