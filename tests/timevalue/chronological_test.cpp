@@ -309,21 +309,31 @@ TEST_F(ChronoTest, NextDateFromNextBalanceReproducesIt) {
 }
 
 TEST_F(ChronoTest, DateMissingTheEnteredBalanceByMoreThanACentFixesIt) {
-  // 1000 at 10% takes about 7 years to reach 2000; no whole day hits it to
-  // the cent, so the Principal moves to what the day gives.
-  Chronology c = Run({L(D(1995, 1, 1)).P(1000).Rate(0.10), L().P(2000)});
-  ASSERT_TRUE(ok_);
-  const ChronoLine& n = c.Line(2);
-  long double t = Years365(n.date, D(1995, 1, 1));
-  long double onThatDay = 1000 * std::exp(0.10L * t);
-  if (std::fabs(onThatDay - 2000) > 0.01) {
-    EXPECT_EQ(n.principalStatus, kDefaultStatus);
-    EXPECT_TRUE(n.Changed(kChrPrincipalField));
-    EXPECT_NEAR(n.principal, static_cast<double>(onThatDay), 1e-8);
-  } else {
-    EXPECT_EQ(n.principalStatus, kEnteredStatus);
+  // 1000 at 10% doubles after 2531.7 days; the nearest whole day, 2532,
+  // gives 16 cents more, so that balance replaces the 2000 typed.
+  const Date a = D(1995, 1, 1);
+  const long days = std::lround(std::log(2.0L) / 0.10L * 365.25L);
+  const long double onThatDay = 1000 * std::exp(0.10L * days / 365.25L);
+  ASSERT_GT(onThatDay - 2000, 0.01L);
+  for (bool forward : {true, false}) {
+    Chronology c = forward ? Run({L(a).P(1000).Rate(0.10), L().P(2000)})
+                           : Run({L().P(1000).Rate(0.10), L(AddDays(a, days)).P(2000)});
+    ASSERT_TRUE(ok_);
+    if (forward) {
+      const ChronoLine& n = c.Line(2);
+      EXPECT_EQ(n.date, AddDays(a, days));
+      EXPECT_EQ(n.principalStatus, kDefaultStatus);
+      EXPECT_TRUE(n.Changed(kChrPrincipalField));
+      EXPECT_NEAR(n.principal, static_cast<double>(onThatDay), 1e-8);
+    } else {
+      // Solved backward: the earlier balance moves instead.
+      const ChronoLine& f = c.Line(1);
+      EXPECT_EQ(f.date, a);
+      EXPECT_EQ(f.principalStatus, kDefaultStatus);
+      EXPECT_NEAR(f.principal, static_cast<double>(2000 / std::exp(0.10L * days / 365.25L)), 1e-8);
+      EXPECT_EQ(c.Line(2).principal, 2000);
+    }
   }
-  EXPECT_LT(std::fabs(onThatDay - 2000), 2000 * 0.10 / 365.25);
 }
 
 TEST_F(ChronoTest, BackwardPassChainsEarlierPrincipalsUpwards) {
