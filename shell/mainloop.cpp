@@ -4,12 +4,17 @@
 
 #include <string>
 
+#include "loans/amzcompute.h"
+#include "loans/mtgcompute.h"
 #include "loans/rateconv.h"
+#include "loans/screens.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
+#include "timevalue/chrcompute.h"
+#include "timevalue/screens.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
@@ -24,12 +29,23 @@ int ScreenOptionFor(int kind) {
   return false;
 }
 
-// What the menus ask of the worksheet and of the dispatcher's hooks.
-void ConnectMenus() {
+// The screen modules in start-up's order, the menus and the bar they draw
+// on every data screen. Start-up does not register them yet; this runs once.
+void ConnectModules() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterPresentValueScreen();
+  RegisterChronologicalScreen();
+  RegisterChronologicalCompute();
+  RegisterMortgageScreen();
+  RegisterMortgageCompute();
+  RegisterAmortizationScreen();
+  RegisterAmortizationCompute();
+  RegisterInvestmentScreen();
+  RegisterArbitraryLoanScreen();
   InitMenus();
+  SetMenuBarPainter(DrawMenuBar);
   MenuHooks& m = GetMenuHooks();
   if (!m.exampleRunning)
     m.exampleRunning = [] {
@@ -57,7 +73,7 @@ bool FirstPassScreen(int& kind) {
 
 void RunInteractive() {
   Console& con = Con();
-  ConnectMenus();
+  ConnectModules();
   const uint8_t savedAttr = con.TextAttr();
   (void)savedAttr;
   // Typing starts in overwrite mode.
