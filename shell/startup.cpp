@@ -12,7 +12,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "loans/amzcompute.h"
+#include "loans/mtgcompute.h"
 #include "loans/rateconv.h"
+#include "loans/screens.h"
 #include "settings/settings.h"
 #include "shell/console/headless.h"
 #include "shell/console/keyecho.h"
@@ -22,6 +25,8 @@
 #include "shell/fatal.h"
 #include "shell/homedir.h"
 #include "shell/mainloop.h"
+#include "timevalue/chrcompute.h"
+#include "timevalue/screens.h"
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
@@ -312,11 +317,20 @@ void InitModules(const std::vector<std::string>& args) {
   // The date module keeps its own copy of the pivot.
   AddSettingsListener([] { SetCenturyPivot(gSettings.centuryPivot); });
   SetCenturyPivot(gSettings.centuryPivot);
-  // Screen and tool modules register here, in their fixed order, as they
-  // arrive: help viewer, amortization extra blocks, memory module, actuarial
-  // module, menus, Present Value layout checks, output options,
-  // present-value computations, Chronological, Mortgage, Amortization, loan
-  // computations, APR, Investment, Arbitrary loan.
+  // Screen and tool modules register in their fixed order (help viewer,
+  // amortization extra blocks, memory module, actuarial module, menus,
+  // Present Value layout checks, output options, present-value computations,
+  // Chronological, Mortgage, Amortization, loan computations, APR,
+  // Investment, Arbitrary loan); each overwrites its screen's handlers.
+  RegisterPresentValueScreen();
+  RegisterChronologicalScreen();
+  RegisterChronologicalCompute();
+  RegisterMortgageScreen();
+  RegisterMortgageCompute();
+  RegisterAmortizationScreen();
+  RegisterAmortizationCompute();
+  RegisterInvestmentScreen();
+  RegisterArbitraryLoanScreen();
   PopupMode = false;
   hotKeyLetter = ' ';
 }
