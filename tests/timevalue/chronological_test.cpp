@@ -271,6 +271,7 @@ TEST_F(ChronoTest, NextDateFromNextBalanceReproducesIt) {
   struct Case {
     ChronoLine first;
     double target;
+    bool firstReach = true;  // the balance only moves towards the target
   };
   const Date a = D(1995, 1, 1);
   const Case cases[] = {
@@ -279,6 +280,8 @@ TEST_F(ChronoTest, NextDateFromNextBalanceReproducesIt) {
       {L(a).P(1000).Rate(0.06).Deposit(50).PerYr(12), 5000},
       {L(a).P(0).Rate(0.04).Deposit(100).PerYr(4), 3000},
       {L(a).P(500).Rate(0.00000000001).Deposit(25).PerYr(12), 800},
+      // Withdrawals: the balance falls in steps and earns in between.
+      {L(a).P(1000).Rate(0.05).Deposit(-10).PerYr(12), 500, false},
   };
   for (int basis : {0, 1}) {
     Basis(basis);
@@ -302,8 +305,11 @@ TEST_F(ChronoTest, NextDateFromNextBalanceReproducesIt) {
         EXPECT_EQ(n.principalStatus, kDefaultStatus);
       }
       // The day before would not have reached the target.
+      if (!k.firstReach) continue;
       Chronology before = Run({again, L(AddDays(n.date, -1))});
-      EXPECT_LT(before.Line(2).principal, k.target + 0.01) << k.target;
+      double missing = before.Line(2).principal - k.target;
+      EXPECT_TRUE(missing * (k.first.principal - k.target) > 0 || std::fabs(missing) <= 0.01)
+          << k.target << " basis " << basis << " day before " << before.Line(2).principal;
     }
   }
 }
