@@ -913,7 +913,12 @@ void Calculate(int request) {
   } else if (!amountGiven) {
     ok = SolveAmount(w, am);
   }
-  if (!ok || Stopped()) return;
+  if (!ok) {
+    calcAborted = true;
+    errorShown = true;
+    return;
+  }
+  if (Stopped()) return;
 
   if (w.ext.on && !w.ext.rateChanges.empty()) {
     if (!am.Run().ok || Stopped()) return;
