@@ -156,8 +156,9 @@ long double HoldingPresentValue(const MortgageLine& m, long double a, long doubl
   const long double delta = m[kRateCell];
   const long double years = m[kYearsCell];
   const long double pi = static_cast<long double>(m[kTotalCell]) - m[kTaxInsCell];
-  // No payments before the first month, none after the last.
-  const long double paid = std::clamp(t - kMonth, 0.0L, years);
+  // Payments before t (the one due at t is part of the balance then); past
+  // the term all of them and no balance.
+  const long double paid = t > years ? years : std::max(t - kMonth, 0.0L);
   long double pv = pi * MonthlyAnnuityFactor(a, paid);
   // A balloon falling due exactly at t is paid, not left in the balance.
   const bool balloonPaid = HasBalloon(m) && m[kBalloonYearsCell] <= t;

@@ -80,6 +80,15 @@ class MortgageTest : public ::testing::Test {
   ScopedMessages scope_{&rec_};
 };
 
+MortgageLine Offer(double nominal, double pts, int years = 30) {
+  return Line({{kPriceCell, 250000},
+               {kPointsCell, pts},
+               {kDownCell, 0.2},
+               {kYearsCell, double(years)},
+               {kRateCell, TrueRate(nominal)},
+               {kTaxInsCell, 200}});
+}
+
 // --- price, down, cash, amount --------------------------------------------
 
 struct SplitCase {
@@ -327,6 +336,18 @@ TEST_F(MortgageTest, AprIfHeldMatchesTheCashFlows) {
   }
 }
 
+TEST_F(MortgageTest, HoldingPastTheTermAddsNoPayments) {
+  MortgageLine m = Offer(0.07, 0.02, 15);
+  ASSERT_TRUE(SolveMortgage(m).ok);
+  const AprResult full = FullTermApr(m);
+  ASSERT_TRUE(full.converged);
+  for (long double t : {15.0L + 0.5L / 12, 15.5L, 40.0L}) {
+    AprResult r = AprIfHeld(m, t);
+    ASSERT_TRUE(r.converged);
+    EXPECT_NEAR(static_cast<double>(r.apr), static_cast<double>(full.apr), 1e-9) << static_cast<double>(t);
+  }
+}
+
 TEST_F(MortgageTest, AprIfHeldCountsABalloonOnceAtItsDate) {
   // The balloon falls due in month 60: held 60 months the buyer pays it and
   // what is left, held longer the balloon and the later payments.
@@ -359,15 +380,6 @@ TEST_F(MortgageTest, SingleLineReportShowsTheFullTermApr) {
 }
 
 // --- comparison -----------------------------------------------------------
-
-MortgageLine Offer(double nominal, double pts, int years = 30) {
-  return Line({{kPriceCell, 250000},
-               {kPointsCell, pts},
-               {kDownCell, 0.2},
-               {kYearsCell, double(years)},
-               {kRateCell, TrueRate(nominal)},
-               {kTaxInsCell, 200}});
-}
 
 struct CrossCase {
   double rateA, ptsA, rateB, ptsB;
@@ -440,6 +452,48 @@ TEST_F(MortgageTest, LowerRateAndFewerPointsIsAlwaysBetter) {
     EXPECT_EQ(cmp.lines[2], std::string(" Mortgage ") + expect + " is always better.");
     EXPECT_EQ(crossoverYears, 0);
   }
+}
+
+TEST_F(MortgageTest, CrossingPastTheShorterTermIsNoCrossover) {
+  // A 15-year loan without points against a 30-year one with a slightly
+  // lower rate and 2 points: B only catches up after A is paid off.
+  MortgageLine a = Offer(0.06, 0.0, 15), b = Offer(0.058, 0.02, 30);
+  MortgageComparison cmp = CompareMortgageLines(a, 'A', b, 'B');
+  ASSERT_EQ(cmp.kind, ComparisonKind::kNoCrossover);
+  ASSERT_EQ(cmp.lines.size(), 3u);
+  EXPECT_EQ(cmp.lines[2], " Crossover computation did not converge.");
+  EXPECT_EQ(crossoverYears, 0);
+  // The cash flows agree: held the whole of A's term B still costs more,
+  // while held to its own term B is cheaper.
+  ASSERT_TRUE(SolveMortgage(a).ok && SolveMortgage(b).ok);
+  const double pa = a[kTotalCell] - 200, pb = b[kTotalCell] - 200;
+  EXPECT_LT(HeldApr(200000, 0, 0.06, pa, 180, 180), HeldApr(200000, 0.02, 0.058, pb, 360, 180));
+  EXPECT_LT(HeldApr(200000, 0.02, 0.058, pb, 360, 361), HeldApr(200000, 0, 0.06, pa, 180, 181));
+}
+
+TEST_F(MortgageTest, CrossingAtABalloonYearIsFoundThere) {
+  // The same loan but for a balloon in year 1 and a hair of rate: the
+  // balloon turns the order round at its date, where the search from three
+  // years cannot reach.
+  MortgageLine a = Offer(0.07, 0.01), b = Offer(0.07001, 0.01);
+  a.Type(kBalloonYearsCell, 1);
+  a.Type(kBalloonCell, 20000);
+  MortgageComparison cmp = CompareMortgageLines(a, 'A', b, 'B');
+  ASSERT_EQ(cmp.kind, ComparisonKind::kCrossover) << cmp.lines.back();
+  EXPECT_EQ(cmp.crossover.months, 12);
+  EXPECT_EQ(cmp.better, 'B');
+  ASSERT_TRUE(SolveMortgage(a).ok && SolveMortgage(b).ok);
+  const AprResult there = AprIfHeld(b, 1);
+  ASSERT_TRUE(there.converged);
+  EXPECT_NEAR(static_cast<double>(cmp.crossover.trueRate), static_cast<double>(there.trueRate), 1e-12);
+  EXPECT_EQ(cmp.lines[3], " If mortgage is held for longer than 1 years,");
+  // Month by month: A is cheaper held 11 months, dearer held 13.
+  const double pa = a[kTotalCell] - 200, pb = b[kTotalCell] - 200;
+  auto gap = [&](int held) {
+    return HeldApr(200000, 0.01, 0.07, pa, 360, held, 20000, 12) - HeldApr(200000, 0.01, 0.07001, pb, 360, held);
+  };
+  EXPECT_LT(gap(11), 0);
+  EXPECT_GT(gap(13), 0);
 }
 
 TEST_F(MortgageTest, ComparisonNeedsTwoSolvableLines) {
