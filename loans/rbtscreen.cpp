@@ -37,22 +37,24 @@ const PaymentTable kPlainTable{
 };
 
 // The rows of the lines and the bottom border follow the rule under the
-// headings junction for junction.
+// headings, junction for junction.
 std::string RowUnderRule(std::string_view rule, bool bottom) {
+  struct Glyph {
+    std::string_view rule, line, bottom;
+  };
+  static constexpr Glyph kGlyphs[] = {
+      {"╞", "│", "└"}, {"╤", "│", "┴"}, {"╡", "│", "┘"}, {"═", " ", "─"}};
   std::string out;
-  size_t i = 0;
-  while (i < rule.size()) {
-    std::string_view rest = rule.substr(i);
-    auto is = [&](std::string_view glyph) { return rest.substr(0, glyph.size()) == glyph; };
-    std::string_view glyph;
-    std::string_view put;
-    if (is("╞")) glyph = "╞", put = bottom ? "└" : "│";
-    else if (is("╤")) glyph = "╤", put = bottom ? "┴" : "│";
-    else if (is("╡")) glyph = "╡", put = bottom ? "┘" : "│";
-    else if (is("═")) glyph = "═", put = bottom ? "─" : " ";
-    else glyph = rest.substr(0, 1), put = glyph;
-    out += put;
-    i += glyph.size();
+  for (size_t i = 0; i < rule.size();) {
+    bool matched = false;
+    for (const Glyph& g : kGlyphs) {
+      if (rule.substr(i, g.rule.size()) != g.rule) continue;
+      out += bottom ? g.bottom : g.line;
+      i += g.rule.size();
+      matched = true;
+      break;
+    }
+    if (!matched) out += rule[i++];
   }
   return out;
 }
@@ -129,8 +131,8 @@ void ShowArbitraryLoanScreen(bool) {
   PointArbitraryLoanFields(method);
   BeginScreenDrawing();
   DrawArbitraryLoanTemplate(method);
-  DrawScreenTitle(kArbitraryLoanTitleRow, kArbitraryLoanTitleCol, "ARBITRARY LOAN SCREEN", kLoanTitleColour,
-                  kLoanTitleMono);
+  DrawScreenTitle(kArbitraryLoanTitleRow, kArbitraryLoanTitleCol, "ARBITRARY LOAN SCREEN",
+                  kArbitraryLoanTitleColour, kLoanTitleMono);
   DrawScreenLines(kArbitraryLoanScreen);
   DrawScreenBottomLine(kArbitraryLoanScreen);
 }

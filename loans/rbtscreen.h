@@ -3,10 +3,13 @@
 // payment tables, with or without the Exempt Portion column.
 #pragma once
 
+#include <cstdint>
+
 namespace qu {
 
 inline constexpr int kArbitraryLoanTitleRow = 1;
 inline constexpr int kArbitraryLoanTitleCol = 58;
+inline constexpr uint8_t kArbitraryLoanTitleColour = 0x3F;
 
 // The method the screen is laid out for: the origination line's, or the
 // remembered one while there is no origination line.
