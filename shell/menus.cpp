@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "loans/screens.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
 #include "worksheet/model.h"
@@ -174,6 +175,51 @@ void Define(MenuDef& m, std::string title, int column, int row, int width, Key m
     ++i;
   }
   m.count = i;
+}
+
+// --- input --------------------------------------------------------------------
+
+struct Input {
+  bool moved = false;   // the pointer changed cells
+  bool hasKey = false;  // a key or a button press to act on
+  Key key;
+};
+
+// The next thing to act on, taken one input event at a time: a key is acted
+// on before the events behind it are fetched, so what follows it in a script
+// (a screen dump above all) sees the screen as that key left it.
+Input NextInput() {
+  Console& con = Con();
+  Input in;
+  for (;;) {
+    const int row = con.MouseRow(), col = con.MouseCol();
+    const bool left = con.LeftButtonDown(), right = con.RightButtonDown();
+    bool got = con.PumpEvent(0);
+    if (!got) {
+      // Nothing more is waiting, so looking at the queue fetches nothing.
+      if (con.KeyOrButtonPressed()) {
+        in.hasKey = true;
+        in.key = con.ReadKeyOrButton();
+        return in;
+      }
+      got = con.PumpEvent(-1);
+      if (!got) continue;
+    }
+    const bool pressed = (!left && con.LeftButtonDown()) || (!right && con.RightButtonDown());
+    const bool released = (left && !con.LeftButtonDown()) || (right && !con.RightButtonDown());
+    in.moved = con.MouseRow() != row || con.MouseCol() != col;
+    if (released && !pressed) {
+      if (in.moved) return in;
+      continue;
+    }
+    if (in.moved && !pressed) return in;
+    // A key or a press: the queue now holds it.
+    if (con.KeyOrButtonPressed()) {
+      in.hasKey = true;
+      in.key = con.ReadKeyOrButton();
+    }
+    if (in.hasKey || in.moved) return in;
+  }
 }
 
 // --- drawing and running one menu --------------------------------------------
@@ -388,17 +434,16 @@ Key MenuRun::Pass(bool fromBarPress, bool& redraw) {
   if (mouse) con_.HideMouse();
   int lastRow = con_.MouseRow();
   while (!done) {
-    if (con_.KeyOrButtonPressed()) {
-      done = HandleKey(con_.ReadKeyOrButton(), result, redraw);
-      lastRow = con_.MouseRow();
-      continue;
-    }
-    if (mouse && con_.MouseRow() != lastRow) {
+    const Input in = NextInput();
+    if (mouse && in.moved && con_.MouseRow() != lastRow) {
       const int row = con_.MouseRow();
       TrackRow(row, row - lastRow);
       lastRow = row;
     }
-    con_.PumpEvent(-1);
+    if (in.hasKey) {
+      done = HandleKey(in.key, result, redraw);
+      lastRow = con_.MouseRow();
+    }
   }
   m_.lastItem = m_.currentItem;
   CloseWindow();
@@ -501,6 +546,8 @@ void InitMenus() {
   menus[kMainMenu].hotLetters = true;
   menus[kMainMenu].update = UpdateMain;
   settingsBarColumn = 18;
+  // The data screens draw line 1 through this.
+  SetMenuBarPainter(DrawMenuBar);
 }
 
 int BarPositionOfKey(Key k) {
@@ -727,18 +774,17 @@ void RunGlobalOptions() {
   home();
   int chosen = 0;
   for (bool done = false; !done;) {
-    Key k{0, 0};
-    if (con.KeyOrButtonPressed()) {
-      k = con.ReadKeyOrButton();
-    } else if (mouse && con.MouseRow() != kGlobalTop + task - 1) {
-      k = con.MouseRow() > kGlobalTop + task - 1 ? kDown : kUp;
+    const Input in = NextInput();
+    Key k = in.key;
+    if (!in.hasKey) {
+      if (!mouse || !in.moved) continue;
+      const int row = kGlobalTop + task - 1;
+      if (con.MouseRow() == row) {
+        home();  // sideways moves do nothing here
+        continue;
+      }
+      k = con.MouseRow() > row ? kDown : kUp;
       con.Delay(80);
-    } else if (mouse && con.MouseCol() != kGlobalLeft) {
-      home();  // sideways moves do nothing here
-      continue;
-    } else {
-      con.PumpEvent(-1);
-      continue;
     }
     const uint8_t upper = k.ch >= 'a' && k.ch <= 'z' ? uint8_t(k.ch - 32) : k.ch;
     if (k == kUp || k == kPgUp) {
