@@ -49,8 +49,8 @@ void ShowAmortizationScreen(bool extended) {
   extendedOptions = extended;
   BeginScreenDrawing();
   DrawAmortizationTemplate(extended);
-  DrawScreenTitle(kAmortizationTitleRow, kAmortizationTitleCol, "AMORTIZATION SCREEN", kLoanTitleColour,
-                  kLoanTitleMono);
+  DrawScreenTitle(kAmortizationTitleRow, kAmortizationTitleCol, "AMORTIZATION SCREEN", kHeadingColour,
+                  kHeadingMono);
   DrawScreenLines(kAmortizationScreen);
   DrawScreenBottomLine(kAmortizationScreen);
 }

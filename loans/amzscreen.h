@@ -9,7 +9,10 @@ namespace qu {
 
 inline constexpr int kAmortizationTitleRow = 2;
 inline constexpr int kAmortizationTitleCol = 60;
-inline constexpr uint8_t kLoanTitleColour = 0x3F;
+// The loan screens' titles stand in the heading colours: those of the
+// template's text.
+inline constexpr uint8_t kHeadingColour = 27;
+inline constexpr uint8_t kHeadingMono = 7;
 inline constexpr uint8_t kLoanTitleMono = 0x70;
 
 // Makes the Amortization screen the active one.

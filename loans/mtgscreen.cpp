@@ -25,7 +25,7 @@ void DrawMortgageTemplate() {
 void ShowMortgageScreen(bool) {
   BeginScreenDrawing();
   DrawMortgageTemplate();
-  DrawScreenTitle(kMortgageTitleRow, kMortgageTitleCol, "MORTGAGE SCREEN", kLoanTitleColour, kLoanTitleMono);
+  DrawScreenTitle(kMortgageTitleRow, kMortgageTitleCol, "MORTGAGE SCREEN", kHeadingColour, kHeadingMono);
   DrawScreenLines(kMortgageScreen);
   DrawScreenBottomLine(kMortgageScreen);
 }

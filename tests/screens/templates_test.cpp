@@ -187,8 +187,9 @@ const Title kTitles[] = {
     {},
     {1, 59, "PRESENT VALUE SCREEN", 0x5F, 0x70},
     {1, 59, "CHRONOLOGICAL SCREEN", 0x3F, 0x70},
-    {2, 64, "MORTGAGE SCREEN", 0x3F, 0x70},
-    {2, 60, "AMORTIZATION SCREEN", 0x3F, 0x70},
+    // Over the top border, in the colours of the template's text.
+    {2, 64, "MORTGAGE SCREEN", 27, 7},
+    {2, 60, "AMORTIZATION SCREEN", 27, 7},
     {1, 62, "INVESTMENT SCREEN", 0x5E, 0x70},
     {1, 58, "ARBITRARY LOAN SCREEN", 0x3F, 0x70},
 };
