@@ -116,11 +116,11 @@ void ShowReport(const std::vector<std::string>& lines) {
   for (const std::string& l : lines)
     for (std::string& w : Wrap(l, kRight - kLeft)) rows.push_back(std::move(w));
   const int top = 9;
-  const int bottom = std::min(22, top + static_cast<int>(rows.size()) + 1);
+  const int bottom = std::min(22, top + static_cast<int>(rows.size()) - 1);
   const uint8_t attr = Attr(PaletteUse::kMenu);
   OpenTitledWindow(kLeft, top, kRight, bottom, attr, " Comparison of APR's ", "");
-  for (size_t i = 0; i < rows.size() && top + 1 + int(i) <= bottom; ++i)
-    Con().FastWrite(top + 1 + int(i), kLeft, rows[i], attr);
+  for (size_t i = 0; i < rows.size() && top + int(i) <= bottom; ++i)
+    Con().FastWrite(top + int(i), kLeft, rows[i], attr);
   Msg().MessageBox("Any key to return (<Ctrl-O>\xF9Output)...");
   CloseWindow();
 }

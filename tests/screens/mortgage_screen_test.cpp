@@ -19,6 +19,7 @@
 #include "worksheet/headless_console.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/numbers.h"
 
 namespace qu {
 namespace {
@@ -387,13 +388,69 @@ std::string RunQu2(const std::string& keys) {
   return out;
 }
 
-TEST(MortgageProgram, TypedLineIsCalculatedWithC) {
-  // Price, Pts, % Down, Cash, Amount, Yrs, Rate; then C and the final dump.
-  const std::string out = RunQu2("200000<tab>1<tab>20<tab><tab><tab>30<tab>7<tab>C<dump><esc>");
-  if (out.find("200,000.00") == std::string::npos && out.find("200000") == std::string::npos)
-    GTEST_SKIP() << "the program does not yet take typing on the Mortgage screen";
-  EXPECT_NE(out.find("41,600.00"), std::string::npos) << out;
-  EXPECT_NE(out.find("160,000.0"), std::string::npos) << out;
+// The program's screen dumps, 25 lines each.
+std::vector<std::vector<std::string>> Dumps(const std::string& out) {
+  std::vector<std::vector<std::string>> dumps;
+  size_t at = 0;
+  std::vector<std::string> cur;
+  while (at < out.size()) {
+    size_t nl = out.find('\n', at);
+    if (nl == std::string::npos) nl = out.size();
+    cur.push_back(out.substr(at, nl - at));
+    at = nl + 1;
+    if (cur.size() == 25) dumps.push_back(std::move(cur)), cur.clear();
+  }
+  return dumps;
+}
+
+bool DumpHas(const std::vector<std::string>& dump, const std::string& text) {
+  for (const std::string& l : dump)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string Cents(double x) { return FormatAmount(x, 9, true); }
+
+// Price, Pts, % Down, (Cash, Amount), Yrs, Rate, then C.
+constexpr const char* kFirstLine = "200000<tab>1<tab>20<tab><tab><tab>30<tab>7<tab>C";
+
+class MortgageProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string probe = RunQu2(std::string(kFirstLine) + "<dump>");
+    if (probe.find("200,000.00") == std::string::npos)
+      GTEST_SKIP() << "the program does not yet take typing on the Mortgage screen";
+  }
+};
+
+TEST_F(MortgageProgram, TypedLineIsCalculatedWithC) {
+  auto dumps = Dumps(RunQu2(std::string(kFirstLine) + "<dump>"));
+  ASSERT_GE(dumps.size(), 1u);
+  EXPECT_TRUE(DumpHas(dumps[0], "41,600.00"));
+  EXPECT_TRUE(DumpHas(dumps[0], "160,000.0"));
+  EXPECT_TRUE(DumpHas(dumps[0], Cents(LevelPayment(160000, 0.07, 360))));
+}
+
+TEST_F(MortgageProgram, CtrlAComparesTwoLinesInItsWindow) {
+  auto dumps = Dumps(RunQu2("250000<tab>0<tab>20<tab><tab><tab>30<tab>7.5<tab>C<s-enter>"
+                            "250000<tab>3<tab>20<tab><tab><tab>30<tab>7<tab>C<c-a><dump><esc><dump>"));
+  ASSERT_GE(dumps.size(), 2u);
+  EXPECT_TRUE(DumpHas(dumps[0], "Comparison of APR's"));
+  EXPECT_TRUE(DumpHas(dumps[0], " Mortgage A if held to term, APR = 7.5000%"));
+  EXPECT_TRUE(DumpHas(dumps[0], " APR's cross at "));
+  EXPECT_TRUE(DumpHas(dumps[0], "    then Mortgage B is better."));
+  EXPECT_TRUE(DumpHas(dumps[0], "Any key to return (<Ctrl-O>"));
+  EXPECT_FALSE(DumpHas(dumps[1], "Comparison of APR's"));
+}
+
+TEST_F(MortgageProgram, CtrlTWritesTheWhatIfLines) {
+  auto dumps = Dumps(RunQu2(std::string(kFirstLine) + "<c-t>1<enter>10000<enter>2<enter><dump>"));
+  ASSERT_GE(dumps.size(), 1u);
+  for (int k = 0; k <= 2; ++k) {
+    const double price = 200000 + 10000 * k;
+    EXPECT_TRUE(DumpHas(dumps[0], FormatAmount(price, 10, true))) << price;
+    EXPECT_TRUE(DumpHas(dumps[0], Cents(LevelPayment(price * 0.8, 0.07, 360)))) << price;
+  }
 }
 
 }  // namespace
