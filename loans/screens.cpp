@@ -5,6 +5,7 @@
 #include "loans/settingsline.h"
 #include "shell/console/console.h"
 #include "shell/console/cp437.h"
+#include "worksheet/editing.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
 
@@ -91,6 +92,11 @@ void DrawScreenBottomLine(int kind) {
   if (!HasConsole()) return;
   Con().FastWrite(kRows, 1, std::string(kCols, ' '), Attr(PaletteUse::kBar));
   DrawSettingsLine(kind);
+  // The indicator's drawing clears the error-shown flag, which belongs to
+  // the command that asked for the redraw.
+  const bool shown = errorShown;
+  DrawClipboardIndicator();
+  errorShown = shown;
 }
 
 void DrawScreenLines(int kind) {

@@ -40,7 +40,7 @@ void DrawScreenTitle(int row, int col, std::string_view title, uint8_t colour, u
 // The whole screen blanked in the data-screen attribute, the menu bar drawn.
 void BeginScreenDrawing();
 // Line 25: 80 blanks in the bar attribute, then the settings line (which
-// also fits the rate heading to the convention).
+// also fits the rate heading to the convention) and the clipboard indicator.
 void DrawScreenBottomLine(int kind);
 
 // Forgets the scroll bars of a screen's blocks (their template is being

@@ -399,12 +399,28 @@ TEST_F(TemplateTest, LineTwentyFiveCarriesTheSettings) {
     EXPECT_EQ(AttrAt(25, 1), 0x70);
   }
   // The Mortgage screen blanks its first 50 columns in reverse video; the
-  // rest of the line stays blank in the bar colours.
+  // rest of the line stays blank in the bar colours but for the clipboard's
+  // 17 columns from column 62.
   Open(kMortgageScreen);
   EXPECT_EQ(Row(25), std::string(kCols, ' '));
   EXPECT_EQ(AttrAt(25, 50), 0x70);
   EXPECT_EQ(AttrAt(25, 51), 126);
-  EXPECT_EQ(AttrAt(25, 80), 126);
+  EXPECT_EQ(AttrAt(25, 61), 126);
+  EXPECT_EQ(AttrAt(25, 62), 112);
+  EXPECT_EQ(AttrAt(25, 78), 112);
+  EXPECT_EQ(AttrAt(25, 79), 126);
+}
+
+TEST_F(TemplateTest, LineTwentyFiveShowsTheClipboard) {
+  clipboard = Clipboard{1234.5, false};
+  for (int kind = 1; kind <= kScreenKinds; ++kind) {
+    SCOPED_TRACE(kind);
+    errorShown = true;
+    Open(kind);
+    EXPECT_EQ(Text(25, 62, 4), " M= ");
+    EXPECT_NE(Text(25, 66, 13).find("1,234.50"), std::string::npos) << Text(25, 62, 17);
+    EXPECT_TRUE(errorShown);  // a redraw leaves the command's error standing
+  }
 }
 
 // The loan-rate headings the settings line rewrites sit where it looks.
