@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,27 @@ TEST_F(ChronoScreen, SolvedRateAppearsInBothViews) {
   const Dump& d = dumps[0];
   EXPECT_NE(Cols(d[Row(1) - 1], 24, 30).find("7.7"), std::string::npos) << d[Row(1) - 1];
   EXPECT_NE(Cols(d[Row(1) - 1], 32, 38).find("7.7"), std::string::npos) << d[Row(1) - 1];
+}
+
+TEST_F(ChronoScreen, DepositWaitsForPerYrThenAccumulatesMonthly) {
+  if (!Reachable()) GTEST_SKIP() << "the Chronological screen does not take typing in this build yet";
+  // Tab passes the Interest column too: four tabs from the True Rate to
+  // the Periodic Deposit. The shown Per Yr is only a default: C stops on
+  // it without a message; typing 12 there and C again computes.
+  auto dumps = Run("1/1/95<tab>1000<tab>6<tab><tab><tab><tab>100<s-enter>1/1/96c<dump>12c<dump>");
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_EQ(Trim(Cols(dumps[0][Row(2) - 1], 11, 22)), "");
+  EXPECT_EQ(dumps[0][24].find("Settings:"), 2u) << dumps[0][24];
+  // 1000 for a year and twelve deposits of 100 from the first date on, at
+  // 6% compounded continuously over 360-day years.
+  long double balance = 1000 * std::exp(0.06L);
+  for (int k = 0; k < 12; ++k) balance += 100 * std::exp(0.06L * (1 - k / 12.0L));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2Lf", balance);
+  std::string expected = text;
+  expected.insert(expected.size() - 6, ",");
+  EXPECT_EQ(Trim(Cols(dumps[1][Row(2) - 1], 11, 22)), expected);
+  EXPECT_EQ(Trim(Cols(dumps[1][Row(1) - 1], 40, 51)), "1,200.00");
 }
 
 struct MessageCase {
