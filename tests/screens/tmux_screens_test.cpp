@@ -1,0 +1,679 @@
+// End to end through a real terminal: qu2 runs under an interactive shell in
+// a detached tmux session of 80 x 25, next to a headless run with the same
+// options and keys. The pane, colours included, must show what the headless
+// dump shows, and however the program ends the terminal must be left as the
+// shell had it. Skipped where tmux or bash is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/console/palette.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kToday[] = "2026-12-22";
+constexpr char kPrompt[] = "qu-prompt$";
+constexpr int kRows = 25, kCols = 80;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Polls every 20 ms until `done` holds or `ms` have passed.
+bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+std::vector<pid_t> Children(pid_t pid) {
+  std::vector<pid_t> out;
+  for (const std::string& l : Lines(Shell("pgrep -P " + std::to_string(pid))))
+    if (!l.empty()) out.push_back(static_cast<pid_t>(std::stol(l)));
+  return out;
+}
+
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// ---------------------------------------------------------------------------
+// A pane captured with its escapes, read back into cells.
+
+constexpr int kDefault = -1;  // the terminal's own colour: never what qu2 sets
+constexpr int kForeign = -2;  // a colour that is none of the 16 DOS colours
+
+// ANSI and DOS colour numbers differ by swapping bits 0 and 2, which undoes itself.
+int DosOfAnsi(int a) { return qu::DosToAnsi(a); }
+
+int DosOf256(int n) {
+  if (n >= 0 && n < 16) return DosOfAnsi(n);
+  for (int c = 0; c < 16; ++c)
+    if (qu::Nearest256(qu::VgaColor(c)) == n) return c;
+  return kForeign;
+}
+
+int DosOfRgb(int r, int g, int b) {
+  for (int c = 0; c < 16; ++c)
+    if (qu::VgaColor(c) == qu::Rgb{uint8_t(r), uint8_t(g), uint8_t(b)}) return c;
+  return kForeign;
+}
+
+struct Sgr {
+  int fg = kDefault, bg = kDefault;
+  unsigned other = 0;  // bold, underline, reverse and the like, by SGR number
+};
+
+void ApplySgr(const std::string& params, Sgr& s) {
+  std::vector<int> p;
+  std::string cur;
+  for (char c : params + ";") {
+    if (c == ';' || c == ':') {
+      p.push_back(cur.empty() ? 0 : std::stoi(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  auto at = [&](size_t i) { return i < p.size() ? p[i] : -1; };
+  for (size_t i = 0; i < p.size(); ++i) {
+    int v = p[i];
+    if (v == 0) {
+      s = Sgr{};
+    } else if (v >= 1 && v <= 9) {
+      s.other |= 1u << v;
+    } else if (v == 22) {
+      s.other &= ~((1u << 1) | (1u << 2));
+    } else if (v >= 23 && v <= 29) {
+      s.other &= ~(1u << (v - 20));
+    } else if (v >= 30 && v <= 37) {
+      s.fg = DosOfAnsi(v - 30);
+    } else if (v >= 90 && v <= 97) {
+      s.fg = DosOfAnsi(v - 90 + 8);
+    } else if (v >= 40 && v <= 47) {
+      s.bg = DosOfAnsi(v - 40);
+    } else if (v >= 100 && v <= 107) {
+      s.bg = DosOfAnsi(v - 100 + 8);
+    } else if (v == 39) {
+      s.fg = kDefault;
+    } else if (v == 49) {
+      s.bg = kDefault;
+    } else if (v == 38 || v == 48) {
+      int colour = kForeign;
+      if (at(i + 1) == 5) {
+        colour = DosOf256(at(i + 2));
+        i += 2;
+      } else if (at(i + 1) == 2) {
+        colour = DosOfRgb(at(i + 2), at(i + 3), at(i + 4));
+        i += 4;
+      }
+      (v == 38 ? s.fg : s.bg) = colour;
+    } else {
+      s.other |= 1u << 31;
+    }
+  }
+}
+
+struct PaneCell {
+  std::string ch;
+  Sgr sgr;
+};
+
+// capture-pane -e carries the colours in force from one row to the next.
+std::vector<std::vector<PaneCell>> ParsePane(const std::string& captured) {
+  std::vector<std::vector<PaneCell>> rows;
+  Sgr state;
+  for (const std::string& line : Lines(captured)) {
+    std::vector<PaneCell> row;
+    for (size_t i = 0; i < line.size();) {
+      unsigned char b = static_cast<unsigned char>(line[i]);
+      if (b == 0x1b) {
+        if (i + 1 < line.size() && line[i + 1] == '[') {
+          size_t j = i + 2;
+          while (j < line.size() && !(line[j] >= 0x40 && line[j] <= 0x7e)) ++j;
+          if (j < line.size() && line[j] == 'm') ApplySgr(line.substr(i + 2, j - i - 2), state);
+          i = j + 1;
+        } else {
+          // Any other sequence (a hyperlink, say) ends with BEL or ESC \.
+          size_t j = i + 1;
+          while (j < line.size() && line[j] != '\a' && !(line[j] == '\\' && line[j - 1] == 0x1b)) ++j;
+          i = j + 1;
+        }
+        continue;
+      }
+      size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+      row.push_back({line.substr(i, n), state});
+      i += n;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// A screen as the headless dump writes it: 25 rows of text, 25 rows of
+// attribute bytes in hexadecimal.
+struct Screen {
+  std::vector<std::string> text, attrs;
+  bool operator==(const Screen&) const = default;
+};
+
+std::string AttrHex(const Sgr& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  if (s.other != 0) return "!!";
+  std::string h;
+  h += s.bg >= 0 ? kHex[s.bg] : '?';
+  h += s.fg >= 0 ? kHex[s.fg] : '?';
+  return h;
+}
+
+Screen ScreenOfPane(const std::vector<std::vector<PaneCell>>& rows) {
+  Screen s;
+  for (int r = 0; r < kRows; ++r) {
+    std::string text, attrs;
+    for (int c = 0; c < kCols; ++c) {
+      const bool have = r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size());
+      text += have ? rows[r][c].ch : " ";
+      attrs += have ? AttrHex(rows[r][c].sgr) : "??";
+    }
+    s.text.push_back(text);
+    s.attrs.push_back(attrs);
+  }
+  return s;
+}
+
+std::string Show(const Screen& s) {
+  std::string out;
+  for (const auto& l : s.text) out += l + "\n";
+  return out;
+}
+
+TEST(PaneReading, SgrOfEveryDepthGivesTheDosColour) {
+  // What the renderer writes for each depth must read back as the colour it
+  // was written for; a fault in the reading would hide faults in the pane.
+  for (int c = 0; c < 16; ++c) {
+    int a = qu::DosToAnsi(c);
+    const qu::Rgb& rgb = qu::VgaColor(c);
+    struct Case {
+      std::string sgr;
+      int fg, bg;
+    } const cases[] = {
+        {std::to_string((a < 8 ? 30 : 90) + (a & 7)) + ";" + std::to_string((a < 8 ? 40 : 100) + (a & 7)), c,
+         c},
+        {"38;5;" + std::to_string(qu::Nearest256(rgb)) + ";48;5;" + std::to_string(qu::Nearest256(rgb)), c, c},
+        {"38;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" + std::to_string(rgb.b), c,
+         kDefault},
+        {"38;5;" + std::to_string(a), c, kDefault},
+    };
+    for (const auto& k : cases) {
+      Sgr s;
+      ApplySgr(k.sgr, s);
+      EXPECT_EQ(s.fg, k.fg) << k.sgr;
+      EXPECT_EQ(s.bg, k.bg) << k.sgr;
+      EXPECT_EQ(s.other, 0u) << k.sgr;
+    }
+  }
+  Sgr s;
+  ApplySgr("1;38;2;1;2;3;44", s);
+  EXPECT_EQ(AttrHex(s), "!!");
+  ApplySgr("22", s);
+  EXPECT_EQ(s.fg, kForeign);
+  EXPECT_EQ(s.bg, 1);  // ANSI blue is DOS 1
+  ApplySgr("", s);
+  EXPECT_EQ(AttrHex(s), "??");
+}
+
+TEST(PaneReading, ColoursCarryAcrossRowsAndEscapesTakeNoCell) {
+  auto rows = ParsePane("\x1b[31m\x1b[44mab\xe2\x94\x80\n\x1b[39mc\n");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].size(), 3u);
+  EXPECT_EQ(rows[0][2].ch, "\xe2\x94\x80");
+  EXPECT_EQ(AttrHex(rows[0][2].sgr), "14");  // red on blue
+  ASSERT_EQ(rows[1].size(), 1u);
+  EXPECT_EQ(AttrHex(rows[1][0].sgr), "1?");
+}
+
+// ---------------------------------------------------------------------------
+// The runs.
+
+// How the terminal announces its colours.
+struct Depth {
+  const char* term;
+  const char* colorterm;  // nullptr: not set
+};
+constexpr Depth kTrueColor{"tmux-256color", "truecolor"};
+constexpr Depth k256{"tmux-256color", nullptr};
+constexpr Depth k16{"screen", nullptr};
+
+class TmuxRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1 && command -v bash >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "tmux or bash is not installed";
+    static int serial = 0;
+    socket_ = "qu-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::string pattern = (fs::temp_directory_path() / "qu-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "user");
+    fs::create_directories(dir_ / "tmp");
+    fs::create_symlink(QU2_BIN, dir_ / "qu2");
+    // Short command lines: a wrapped line would not read back as typed.
+    std::ofstream(dir_ / "run") << "./qu2 --today " << kToday << " \"$@\" =home; echo EXIT=$?; stty -g > after\n";
+  }
+  void TearDown() override {
+    if (started_) Tmux("kill-server");
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Each run gets a fresh home: the program saves its settings on the way
+  // out, and a second run must start as the first did.
+  void FreshHome() {
+    fs::remove_all(dir_ / "home");
+    fs::copy(fs::path(QU_SOURCE_DIR) / "home", dir_ / "home", fs::copy_options::recursive);
+  }
+
+  std::string Env(const Depth& d) const {
+    std::string home = (dir_ / "user").string();
+    std::string e = "env -i HOME=" + Quote(home) + " XDG_DATA_HOME=" + Quote(home + "/.local/share") +
+                    " XDG_CONFIG_HOME=" + Quote(home + "/.config") + " TMPDIR=" + Quote((dir_ / "tmp").string()) +
+                    " PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=" + d.term;
+    if (d.colorterm) e += std::string(" COLORTERM=") + d.colorterm;
+    return e;
+  }
+
+  // The screen the headless mode dumps at the end of `keys`.
+  std::optional<Screen> Headless(const std::string& keys, const std::string& args = "") {
+    fs::path out = dir_ / "dump";
+    FreshHome();
+    std::string cmd = "cd " + Quote(dir_.string()) + " && " + Env(kTrueColor) + " ./qu2 --headless --attrs --today " +
+                      kToday + " --screen-out " + Quote(out.string()) + " --keys " + Quote(keys) + " " + args +
+                      " =home </dev/null";
+    int rc = std::system(cmd.c_str());
+    std::vector<std::string> lines = Lines(ReadFile(out));
+    if (rc != 0 || lines.size() != 2 * kRows) {
+      ADD_FAILURE() << "headless run with keys " << keys << ": status " << rc << ", " << lines.size() << " lines";
+      return std::nullopt;
+    }
+    Screen s;
+    s.text.assign(lines.begin(), lines.begin() + kRows);
+    s.attrs.assign(lines.begin() + kRows, lines.end());
+    return s;
+  }
+
+  std::string Tmux(const std::string& args) { return Shell("tmux -u -L " + Quote(socket_) + " " + args + " 2>/dev/null"); }
+  std::string Capture(bool escapes) { return Tmux(std::string("capture-pane -p -N -t qu") + (escapes ? " -e" : "")); }
+  std::vector<std::string> Text() {
+    std::vector<std::string> l = Lines(Capture(false));
+    for (auto& s : l) s = TrimRight(s);
+    return l;
+  }
+  Screen PaneScreen() { return ScreenOfPane(ParsePane(Capture(true))); }
+  std::string Format(const std::string& f) {
+    std::string s = Tmux("display-message -p -t qu " + Quote(f));
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  void Keys(const std::string& names) { Tmux("send-keys -t qu " + names); }
+  void TypeLine(const std::string& text) {
+    Tmux("send-keys -t qu -l " + Quote(text));
+    Tmux("send-keys -t qu Enter");
+  }
+
+  // The modes a program may switch on and must switch off again.
+  std::string Modes() {
+    return Format(
+        "alternate=#{alternate_on} mouse_any=#{mouse_any_flag} mouse_all=#{mouse_all_flag} "
+        "mouse_button=#{mouse_button_flag} mouse_standard=#{mouse_standard_flag} mouse_sgr=#{mouse_sgr_flag} "
+        "mouse_utf8=#{mouse_utf8_flag} cursor=#{cursor_flag} keypad=#{keypad_flag} "
+        "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} wrap=#{wrap_flag} origin=#{origin_flag}");
+  }
+  std::string WaitFormat(const std::string& f, const std::string& want, int ms = 2000) {
+    std::string got;
+    WaitUntil([&] { return (got = Format(f)) == want; }, ms);
+    return got;
+  }
+  std::string WaitModes(const std::string& want, int ms = 2000) {
+    std::string got;
+    WaitUntil([&] { return (got = Modes()) == want; }, ms);
+    return got;
+  }
+
+  int LastRow(const std::vector<std::string>& text) {
+    int last = static_cast<int>(text.size()) - 1;
+    while (last >= 0 && text[last].empty()) --last;
+    return last;
+  }
+  bool PromptReady() {
+    std::vector<std::string> t = Text();
+    int last = LastRow(t);
+    return last >= 0 && t[last] == kPrompt;
+  }
+
+  // An interactive shell in the pane, with a line of its own output above
+  // the prompt that the program must leave in place.
+  void StartShell(const Depth& d) {
+    std::string cmd = "-f /dev/null new-session -d -s qu -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Env(d) +
+                      " HISTFILE=/dev/null " + Quote(std::string("PS1=") + kPrompt + " ") +
+                      " bash --norc --noprofile -i";
+    Tmux(cmd);
+    started_ = true;
+    ASSERT_EQ(Format("#{pane_width}x#{pane_height}"), "80x25");
+    ASSERT_TRUE(WaitUntil([&] { return PromptReady(); })) << Capture(false);
+    TypeLine("stty -g > before; echo PRE-RUN-$((6*7))");
+    ASSERT_TRUE(WaitUntil([&] {
+      std::vector<std::string> t = Text();
+      return t.size() > 2 && t[1] == "PRE-RUN-42" && PromptReady();
+    })) << Capture(false);
+    modesBefore_ = Modes();
+    textBefore_ = Text();
+  }
+
+  // Types the command line and waits for the program under it, to the
+  // depth given (the shell's child, or its grandchild under `sh run`).
+  pid_t Launch(const std::string& line, int depth) {
+    FreshHome();
+    TypeLine(line);
+    pid_t pid = 0;
+    WaitUntil([&] {
+      pid_t p = static_cast<pid_t>(std::stol(Format("#{pane_pid}")));
+      for (int i = 0; i < depth && p; ++i) {
+        std::vector<pid_t> c = Children(p);
+        p = c.empty() ? 0 : c.front();
+      }
+      pid = p;
+      return pid != 0 && ReadFile("/proc/" + std::to_string(pid) + "/comm") == "qu2\n";
+    });
+    return pid;
+  }
+
+  // Waits for the pane to show `want`, then makes sure it stays so.
+  ::testing::AssertionResult ShowsScreen(const Screen& want, int ms = 4000) {
+    Screen got;
+    bool same = WaitUntil([&] { return (got = PaneScreen()) == want; }, ms);
+    if (same) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      got = PaneScreen();
+      same = got == want;
+    }
+    if (same) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (int r = 0; r < kRows; ++r) {
+      if (got.text[r] != want.text[r])
+        failure << "row " << r + 1 << " text\n  pane:     " << got.text[r] << "\n  headless: " << want.text[r] << "\n";
+      if (got.attrs[r] != want.attrs[r])
+        failure << "row " << r + 1 << " attributes\n  pane:     " << got.attrs[r] << "\n  headless: " << want.attrs[r]
+                << "\n";
+    }
+    return failure;
+  }
+
+  // The rows the shell had before the program ran are as they were, the
+  // command line follows, and everything the shell wrote since is in its
+  // own colours.
+  void ExpectShellScreenBack(const std::string& commandLine) {
+    std::vector<std::string> now = Text();
+    ASSERT_GE(now.size(), 3u);
+    EXPECT_EQ(now[0], textBefore_[0]);
+    EXPECT_EQ(now[1], "PRE-RUN-42");
+    EXPECT_EQ(now[2], std::string(kPrompt) + " " + commandLine);
+    auto rows = ParsePane(Capture(true));
+    int last = LastRow(now);
+    for (int r = 0; r <= last && r < static_cast<int>(rows.size()); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c)
+        if (rows[r][c].ch != " " || rows[r][c].sgr.bg != kDefault) {
+          const Sgr& s = rows[r][c].sgr;
+          EXPECT_TRUE(s.fg == kDefault && s.bg == kDefault && s.other == 0)
+              << "row " << r + 1 << " column " << c + 1 << " is drawn in " << AttrHex(s) << ": " << now[r];
+          if (!(s.fg == kDefault && s.bg == kDefault && s.other == 0)) return;
+        }
+  }
+
+  // The last line the shell printed before its prompt, once the prompt is
+  // back and has stayed alone on its line for a moment (stray input from
+  // the terminal would land there).
+  std::string LineBeforePrompt() {
+    if (!WaitUntil([&] { return PromptReady(); })) return "(no prompt) " + Capture(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> t = Text();
+    int last = LastRow(t);
+    if (last < 1 || t[last] != kPrompt) return "(prompt not alone) " + Capture(false);
+    return t[last - 1];
+  }
+
+  std::string socket_;
+  fs::path dir_;
+  bool started_ = false;
+  std::string modesBefore_;
+  std::vector<std::string> textBefore_;
+};
+
+// ---------------------------------------------------------------------------
+// The pane shows what the headless mode shows.
+
+struct ScreenCase {
+  const char* name;
+  const char* scriptKeys;  // for the headless run
+  const char* tmuxKeys;    // the same keys as tmux names them
+  Depth depth;
+  const char* args;
+  bool dataScreen;  // skipped while the keys cannot reach it
+};
+
+class TmuxScreens : public TmuxRun, public testing::WithParamInterface<ScreenCase> {};
+
+TEST_P(TmuxScreens, PaneEqualsTheHeadlessDump) {
+  const ScreenCase& c = GetParam();
+  std::optional<Screen> opening = Headless("", c.args);
+  ASSERT_TRUE(opening);
+  std::optional<Screen> want = Headless(c.scriptKeys, c.args);
+  ASSERT_TRUE(want);
+  if (c.dataScreen && want->text == opening->text)
+    GTEST_SKIP() << c.scriptKeys << " does not lead away from the opening screen yet:\n" << Show(*want);
+
+  StartShell(c.depth);
+  pid_t pid = Launch(std::string("sh run ") + c.args, 2);
+  ASSERT_NE(pid, 0) << Capture(false);
+  // Keys typed before the program has the terminal would be echoed by the
+  // tty, so the opening screen comes first.
+  ASSERT_TRUE(ShowsScreen(*opening)) << "the opening screen";
+  if (*c.tmuxKeys) {
+    Keys(c.tmuxKeys);
+    EXPECT_TRUE(ShowsScreen(*want)) << "after " << c.tmuxKeys;
+  }
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return Gone(pid); }));
+}
+
+const ScreenCase kScreenCases[] = {
+    {"OpeningTrueColor", "", "", kTrueColor, "", false},
+    {"Opening256", "", "", k256, "", false},
+    {"Opening16", "", "", k16, "", false},
+    {"OpeningMono", "", "", k256, "MONO", false},
+    {"SettingsBoxTrueColor", "<A-s>", "M-s", kTrueColor, "", false},
+    {"SettingsBox16", "<A-s>", "M-s", k16, "", false},
+    {"PresentValue", "<A-p>", "M-p", kTrueColor, "", true},
+    {"Chronological", "<A-p><A-n>", "M-p M-n", kTrueColor, "", true},
+    {"Mortgage", "<A-m>", "M-m", kTrueColor, "", true},
+    {"Amortization", "<A-a>", "M-a", kTrueColor, "", true},
+    {"Investment", "<A-i>", "M-i", kTrueColor, "", true},
+    {"ArbitraryLoan", "<A-r>", "M-r", kTrueColor, "", true},
+    {"Amortization256", "<A-a>", "M-a", k256, "", true},
+    {"Amortization16", "<A-a>", "M-a", k16, "", true},
+    {"MortgageMono", "<A-m>", "M-m", k256, "MONO", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, TmuxScreens, testing::ValuesIn(kScreenCases),
+                         [](const testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The terminal is given back.
+
+struct EndCase {
+  const char* name;
+  const char* scriptKeys;  // the screen to end on, for the headless run
+  const char* tmuxKeys;    // the same keys as tmux names them
+  int signal;              // 0: Alt-X
+  const char* question;    // what Alt-X asks first, answered Y; nullptr: nothing
+  const char* shellLine;   // how sh reports the end; nullptr: not at all
+  const char* exitLine;
+};
+
+class TmuxEnds : public TmuxRun, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
+  const EndCase& c = GetParam();
+  std::optional<Screen> opening = Headless("");
+  ASSERT_TRUE(opening);
+  std::optional<Screen> screen = Headless(c.scriptKeys);
+  ASSERT_TRUE(screen);
+  StartShell(k256);
+  // Under `sh run` the tty settings are read right after the program,
+  // before an interactive shell could put its own back.
+  pid_t pid = Launch("sh run", 2);
+  ASSERT_NE(pid, 0) << Capture(false);
+  ASSERT_TRUE(ShowsScreen(*opening));
+  if (*c.tmuxKeys) {
+    Keys(c.tmuxKeys);
+    ASSERT_TRUE(ShowsScreen(*screen));
+  }
+  // The modes are on while it runs, so that seeing them off afterwards means something.
+  EXPECT_EQ(WaitFormat("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}", "1 1 1"), "1 1 1");
+
+  if (c.signal != 0) {
+    kill(pid, c.signal);
+  } else {
+    Keys("M-x");
+    if (c.question) {
+      ASSERT_TRUE(WaitUntil([&] { return Capture(false).find(c.question) != std::string::npos; }))
+          << Capture(false);
+      Keys("Y");
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Gone(pid); })) << Capture(false);
+
+  EXPECT_EQ(LineBeforePrompt(), c.exitLine);
+  EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
+  EXPECT_FALSE(ReadFile(dir_ / "before").empty());
+  EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+  ExpectShellScreenBack("sh run");
+  // Nothing between the command line and the exit status but the shell's
+  // own report.
+  std::vector<std::string> want = {std::string(kPrompt) + " sh run"};
+  if (c.shellLine) want.push_back(c.shellLine);
+  want.push_back(c.exitLine);
+  want.push_back(kPrompt);
+  std::vector<std::string> t = Text();
+  t.resize(static_cast<size_t>(LastRow(t) + 1));
+  EXPECT_EQ(std::vector<std::string>(t.begin() + std::min<size_t>(2, t.size()), t.end()), want);
+}
+
+const EndCase kEndCases[] = {
+    {"AltXOnTheOpeningScreen", "", "", 0, nullptr, nullptr, "EXIT=0"},
+    {"AltXOnADataScreen", "<A-a>", "M-a", 0, " Exit to DOS (Y/N) ? ", nullptr, "EXIT=0"},
+    {"Term", "", "", SIGTERM, nullptr, "Terminated", "EXIT=143"},
+    {"TermOnADataScreen", "<A-m>", "M-m", SIGTERM, nullptr, "Terminated", "EXIT=143"},
+    {"Hup", "", "", SIGHUP, nullptr, "Hangup", "EXIT=129"},
+    {"Int", "", "", SIGINT, nullptr, nullptr, "EXIT=130"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, TmuxEnds, testing::ValuesIn(kEndCases),
+                         [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TmuxRun, StopGivesTheShellItsScreenAndFgTakesItBack) {
+  std::optional<Screen> opening = Headless("");
+  ASSERT_TRUE(opening);
+  std::optional<Screen> settings = Headless("<A-s>");
+  ASSERT_TRUE(settings);
+  std::optional<Screen> closed = Headless("<A-s><Esc>");
+  ASSERT_TRUE(closed);
+  StartShell(kTrueColor);
+  const std::string line = std::string("./qu2 --today ") + kToday + " =home";
+  // The shell's own child, so that its job control sees the stop.
+  pid_t pid = Launch(line, 1);
+  ASSERT_NE(pid, 0) << Capture(false);
+  ASSERT_TRUE(ShowsScreen(*opening));
+
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; })) << "state " << ProcessState(pid);
+  std::string stopped = LineBeforePrompt();
+  EXPECT_EQ(stopped.rfind("[1]+", 0), 0u) << stopped;
+  EXPECT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+  EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
+  ExpectShellScreenBack(line);
+
+  TypeLine("fg");
+  // Repainted whole, colours and all, in the modes it had.
+  EXPECT_TRUE(ShowsScreen(*opening)) << "after fg";
+  EXPECT_EQ(WaitFormat("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}", "1 1 1"), "1 1 1");
+  // Keys arrive one by one again, not a line at a time.
+  Keys("M-s");
+  EXPECT_TRUE(ShowsScreen(*settings)) << "after Alt-S";
+  Keys("Escape");
+  EXPECT_TRUE(ShowsScreen(*closed)) << "after Esc";
+  Keys("M-x");
+  ASSERT_TRUE(WaitUntil([&] { return Gone(pid); })) << Capture(false);
+
+  ASSERT_TRUE(WaitUntil([&] { return PromptReady(); })) << Capture(false);
+  TypeLine("echo EXIT=$?; stty -g > after");
+  EXPECT_EQ(LineBeforePrompt(), "EXIT=0");
+  EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
+  EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
+  ExpectShellScreenBack(line);
+}
+
+}  // namespace
