@@ -1042,6 +1042,26 @@ bool ReadAmortizationLoan(LoanLine& line, ExtendedOptions& ext) {
   Work w;
   ReadMain(w.line);
   ReadExtended(w);
+  // Complete the line as a calculation's preparation would, without
+  // touching the cells.
+  LoanLine& l = w.line;
+  if (!Present(l.firstDateState) && Present(l.loanDateState) && Present(l.codeState)) {
+    l.firstDate = DefaultFirstPayment(l.loanDate, l.code);
+    if (IsValidDate(l.firstDate)) l.firstDateState = kComputedStatus;
+  }
+  if (Present(l.firstDateState) && Present(l.codeState)) {
+    if (Present(l.periodsState)) {
+      l.lastDate = AddPeriods(l.firstDate, l.code, l.periods - 1);
+      if (IsValidDate(l.lastDate) && !Present(l.lastDateState)) l.lastDateState = kComputedStatus;
+    } else if (Present(l.lastDateState)) {
+      const int n = PeriodsBetween(l.firstDate, l.lastDate, l.code, 1);
+      if (n > 0) {
+        l.periods = static_cast<int16_t>(std::min(n, 32767));
+        l.periodsState = kComputedStatus;
+      }
+    }
+  }
+  l.countFixed = Present(l.periodsState) && IsValidDate(l.lastDate);
   line = w.line;
   ext = std::move(w.ext);
   SortAndMergeBalloons(ext.balloons);

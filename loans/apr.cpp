@@ -38,15 +38,6 @@ DisclosureResults figures;
 ReportDestinationOpener destinationOpener;
 double rememberedPayment = 0;
 
-bool InAdvance(const ExtendedOptions& ext) { return gSettings.interestInAdvance != 0 && !ext.on; }
-
-// Where the engine's run starts its interest.
-Date InterestStart(const LoanLine& l, const ExtendedOptions& ext) {
-  if (InAdvance(ext)) return l.firstDate;
-  if (gSettings.prepaidFirstInterest) return StepPeriod(l.firstDate, l.code, l.firstDate.day, true);
-  return l.loanDate;
-}
-
 bool NeedsRun(const ExtendedOptions& ext) {
   return ext.on || gSettings.exactMethod || gSettings.basis != 1;
 }
@@ -361,10 +352,7 @@ long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delt
   RunResult r = am.Run(o);
   ext = saved;
   l.rate = rate;
-  // The run discounts from where its interest starts; the APR discounts
-  // from the Loan Date, where the amount financed is paid out.
-  return r.presentValue *
-         SafeExp(-delta * YearsBetween(InterestStart(l, ext), l.loanDate, kAmortizationScreen));
+  return r.presentValue;
 }
 
 bool ComputeApr(LoanLine& l, ExtendedOptions& ext) {

@@ -98,6 +98,7 @@ class AmzScreenTest : public ::testing::Test {
     screenStatus = 0;
     quietRun = false;
     Disclosure() = DisclosureOptions{};
+    BeginComputation();
     ASSERT_TRUE(EnsureLines(kAmzMainBlock, 1));
   }
   void TearDown() override {
