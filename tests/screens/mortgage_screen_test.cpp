@@ -165,6 +165,25 @@ TEST_F(MortgageScreenTest, CalculateWorksOnTheCursorLineOnly) {
   EXPECT_NEAR(Value(1, kTotalCell), LevelPayment(160000, 0.07, 360), 1e-6);
 }
 
+TEST_F(MortgageScreenTest, AQuestionMarkAsksForTheCell) {
+  // The price was typed once; a "?" over it (which no entry stores) makes
+  // it the unknown, solved from the monthly total.
+  Open();
+  Type(1, kPriceCell, "150000");
+  Type(1, kDownCell, "20");
+  Type(1, kYearsCell, "30");
+  Type(1, kRateCell, "7");
+  Type(1, kTotalCell, "1064.48");
+  Con().FastWrite(Row(1), Field(kMortgageFirstField + kPriceCell).startCol, "?         ",
+                  StatusAttribute(kEnteredStatus));
+  Request(0, 1, kDownCell);
+  EXPECT_TRUE(rec_.shown.empty());
+  EXPECT_EQ(Status(1, kPriceCell), kComputedStatus);
+  const double amount = 1064.48 / LevelPayment(1, 0.07, 360);
+  EXPECT_NEAR(Value(1, kPriceCell), amount / 0.8, 1e-6);
+  EXPECT_EQ(CellText(1, kPriceCell), FormatAmount(amount / 0.8, 10, true));
+}
+
 struct MessageCase {
   const char* what;
   std::vector<std::pair<int, const char*>> cells;
