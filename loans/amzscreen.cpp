@@ -5,7 +5,7 @@
 
 namespace qu {
 
-void PrepareAmortizationScreen() { activeScreen = kAmortizationScreen; }
+void EnterAmortizationScreen() { activeScreen = kAmortizationScreen; }
 
 void DrawAmortizationTemplate(bool extended) {
   DrawTemplateRows(2, {
@@ -45,7 +45,7 @@ void DrawAmortizationTemplate(bool extended) {
   DrawTemplateText(23, 52, "└────────┴───────────────┘");
 }
 
-void ShowAmortizationScreen(bool extended) {
+void DrawAmortizationScreen(bool extended) {
   extendedOptions = extended;
   BeginScreenDrawing();
   DrawAmortizationTemplate(extended);
@@ -57,8 +57,8 @@ void ShowAmortizationScreen(bool extended) {
 
 void RegisterAmortizationScreen() {
   ScreenHandlers& h = Handlers(kAmortizationScreen);
-  h.prepare = PrepareAmortizationScreen;
-  h.show = ShowAmortizationScreen;
+  h.prepare = EnterAmortizationScreen;
+  h.show = DrawAmortizationScreen;
 }
 
 }  // namespace qu

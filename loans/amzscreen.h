@@ -16,10 +16,10 @@ inline constexpr uint8_t kHeadingMono = 7;
 inline constexpr uint8_t kLoanTitleMono = 0x70;
 
 // Makes the Amortization screen the active one.
-void PrepareAmortizationScreen();
+void EnterAmortizationScreen();
 // The show handler: the option is the Extended options flag, which it sets.
 // Template, lines, line 25.
-void ShowAmortizationScreen(bool extended);
+void DrawAmortizationScreen(bool extended);
 // The template text alone (frame, labels, headings; no cells), rows 2 to 24.
 void DrawAmortizationTemplate(bool extended);
 

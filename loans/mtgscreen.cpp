@@ -6,7 +6,7 @@
 
 namespace qu {
 
-void PrepareMortgageScreen() { activeScreen = kMortgageScreen; }
+void EnterMortgageScreen() { activeScreen = kMortgageScreen; }
 
 void DrawMortgageTemplate() {
   DrawTemplateRows(2, {
@@ -22,7 +22,7 @@ void DrawMortgageTemplate() {
                    "└──────────┴────┴──┴─────────┴─────────┴──┴──────┴────────┴─────────┴──┴───────┘");
 }
 
-void ShowMortgageScreen(bool) {
+void DrawMortgageScreen(bool) {
   BeginScreenDrawing();
   DrawMortgageTemplate();
   DrawScreenTitle(kMortgageTitleRow, kMortgageTitleCol, "MORTGAGE SCREEN", kHeadingColour, kHeadingMono);
@@ -32,8 +32,8 @@ void ShowMortgageScreen(bool) {
 
 void RegisterMortgageScreen() {
   ScreenHandlers& h = Handlers(kMortgageScreen);
-  h.prepare = PrepareMortgageScreen;
-  h.show = ShowMortgageScreen;
+  h.prepare = EnterMortgageScreen;
+  h.show = DrawMortgageScreen;
 }
 
 }  // namespace qu

@@ -6,9 +6,9 @@ namespace qu {
 inline constexpr int kMortgageTitleRow = 2;
 inline constexpr int kMortgageTitleCol = 64;
 
-void PrepareMortgageScreen();
+void EnterMortgageScreen();
 // The show handler (the option is unused): template, lines, line 25.
-void ShowMortgageScreen(bool option);
+void DrawMortgageScreen(bool option);
 // The template text alone, rows 2 to 24.
 void DrawMortgageTemplate();
 

@@ -121,12 +121,12 @@ void DrawArbitraryLoanTemplate(int method) {
   DrawTemplateText(blk.bottomRow + 1, 1, RowUnderRule(t.rule, true));
 }
 
-void PrepareArbitraryLoanScreen() {
+void EnterArbitraryLoanScreen() {
   activeScreen = kArbitraryLoanScreen;
   PointArbitraryLoanFields(ArbitraryLoanMethod());
 }
 
-void ShowArbitraryLoanScreen(bool) {
+void DrawArbitraryLoanScreen(bool) {
   const int method = ArbitraryLoanMethod();
   PointArbitraryLoanFields(method);
   BeginScreenDrawing();
@@ -139,8 +139,8 @@ void ShowArbitraryLoanScreen(bool) {
 
 void RegisterArbitraryLoanScreen() {
   ScreenHandlers& h = Handlers(kArbitraryLoanScreen);
-  h.prepare = PrepareArbitraryLoanScreen;
-  h.show = ShowArbitraryLoanScreen;
+  h.prepare = EnterArbitraryLoanScreen;
+  h.show = DrawArbitraryLoanScreen;
 }
 
 }  // namespace qu

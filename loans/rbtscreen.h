@@ -24,10 +24,10 @@ bool UsesPaymentSchedule(int method);
 // table's columns; block 24 ends at 118 or 117.
 void PointArbitraryLoanFields(int method);
 
-void PrepareArbitraryLoanScreen();
+void EnterArbitraryLoanScreen();
 // The show handler (the option is unused): template for the current
 // method, lines, line 25.
-void ShowArbitraryLoanScreen(bool option);
+void DrawArbitraryLoanScreen(bool option);
 // The template text alone for a method, rows 2 to 24.
 void DrawArbitraryLoanTemplate(int method);
 // Shows or hides the box of the payment frequency and first payment date

@@ -7,7 +7,7 @@
 
 namespace qu {
 
-void PrepareChronologicalScreen() { activeScreen = kChronologicalScreen; }
+void EnterChronologicalScreen() { activeScreen = kChronologicalScreen; }
 
 void DrawChronologicalTemplate() {
   DrawTemplateRows(2, {
@@ -23,7 +23,7 @@ void DrawChronologicalTemplate() {
                    "└────────┴────────────┴───────┴───────╨────────────┴────────────╨───────────┴──┘");
 }
 
-void ShowChronologicalScreen(bool) {
+void DrawChronologicalScreen(bool) {
   BeginScreenDrawing();
   DrawChronologicalTemplate();
   DrawScreenTitle(kChronologicalTitleRow, kChronologicalTitleCol, "CHRONOLOGICAL SCREEN",
@@ -34,8 +34,8 @@ void ShowChronologicalScreen(bool) {
 
 void RegisterChronologicalScreen() {
   ScreenHandlers& h = Handlers(kChronologicalScreen);
-  h.prepare = PrepareChronologicalScreen;
-  h.show = ShowChronologicalScreen;
+  h.prepare = EnterChronologicalScreen;
+  h.show = DrawChronologicalScreen;
 }
 
 }  // namespace qu

@@ -23,7 +23,7 @@ SetAside aside;
 
 }  // namespace
 
-void PrepareInvestmentScreen() {
+void EnterInvestmentScreen() {
   activeScreen = kInvestmentScreen;
   // Entered again without leaving (a redraw): the Present Value lines are
   // already safe, and what blocks 1 to 3 hold now is the computations'.
@@ -87,7 +87,7 @@ void DrawInvestmentTemplate() {
   });
 }
 
-void ShowInvestmentScreen(bool) {
+void DrawInvestmentScreen(bool) {
   BeginScreenDrawing();
   DrawInvestmentTemplate();
   DrawScreenTitle(kInvestmentTitleRow, kInvestmentTitleCol, "INVESTMENT SCREEN", kInvestmentTitleColour,
@@ -98,8 +98,8 @@ void ShowInvestmentScreen(bool) {
 
 void RegisterInvestmentScreen() {
   ScreenHandlers& h = Handlers(kInvestmentScreen);
-  h.prepare = PrepareInvestmentScreen;
-  h.show = ShowInvestmentScreen;
+  h.prepare = EnterInvestmentScreen;
+  h.show = DrawInvestmentScreen;
   h.leave = LeaveInvestmentScreen;
 }
 

@@ -164,12 +164,12 @@ void DrawPresentValueTemplate(bool option) {
                    "└──────────────────────────────────────────────────────────────────────────────┘");
 }
 
-void PreparePresentValueScreen() {
+void EnterPresentValueScreen() {
   activeScreen = kPresentValueScreen;
   SyncFourthBlock();
 }
 
-void ShowPresentValueScreen(bool option) {
+void DrawPresentValueScreen(bool option) {
   fourthBlockOption = option;
   SyncFourthBlock();
   const AsOfLineOne none;
@@ -189,8 +189,8 @@ void ShowPresentValueScreen(bool option) {
 
 void RegisterPresentValueScreen() {
   ScreenHandlers& h = Handlers(kPresentValueScreen);
-  h.prepare = PreparePresentValueScreen;
-  h.show = ShowPresentValueScreen;
+  h.prepare = EnterPresentValueScreen;
+  h.show = DrawPresentValueScreen;
 }
 
 }  // namespace qu

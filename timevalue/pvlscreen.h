@@ -32,12 +32,12 @@ void ReleaseKeptAsideBlock3Lines();
 // For a model just built: nothing kept aside, the layout that of the option.
 void ResetPresentValueLayout();
 
-// EnterPresentValueScreen: the active screen, the layout for the option.
-void PreparePresentValueScreen();
-// DrawPresentValueScreen: takes the option (switching the layout when it
+// The prepare handler: the active screen, the layout for the option.
+void EnterPresentValueScreen();
+// The show handler: takes the option (switching the layout when it
 // differs), creates block 3's first line (and block 4's) when missing, then
 // draws the template, the lines and line 25.
-void ShowPresentValueScreen(bool option);
+void DrawPresentValueScreen(bool option);
 // The template text alone for a layout, rows 2 to 24.
 void DrawPresentValueTemplate(bool option);
 
