@@ -772,10 +772,10 @@ class ProgramTemplateTest : public ::testing::Test {
 
   // The first dump of a headless run started on a screen: 25 text lines,
   // then 25 attribute lines.
-  std::vector<std::string> Dump(int screen, const std::string& keys) {
+  std::vector<std::string> Dump(int screen, const std::string& keys, const std::string& display = "") {
     std::string cmd = "cd " + Quote(home_) + " && " + Quote(QU2_BIN) +
                       " --headless --attrs --today 2026-12-22 --screen " + std::to_string(screen) + " --keys " +
-                      Quote(keys) + " " + Quote("=" + home_) + " 2>" + Quote(home_ + "err.txt");
+                      Quote(keys) + " " + display + " " + Quote("=" + home_) + " 2>" + Quote(home_ + "err.txt");
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return {};
@@ -824,6 +824,20 @@ TEST_F(ProgramTemplateTest, EachScreenOpensOnItsTemplate) {
     if (c.screen != kMortgageScreen) {
       EXPECT_EQ(dump[24].substr(0, 13), "  Settings:  ");
     }
+  }
+}
+
+TEST_F(ProgramTemplateTest, BlackAndWhiteScreensTakeTheirOwnAttributes) {
+  for (int kind = 1; kind <= kScreenKinds; ++kind) {
+    SCOPED_TRACE(kind);
+    auto dump = Dump(kind, "<Dump>", "MONO");
+    ASSERT_EQ(dump.size(), 50u);
+    const Title& t = kTitles[kind];
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", t.mono);
+    for (int c = t.col; c < t.col + static_cast<int>(t.text.size()); ++c)
+      EXPECT_EQ(dump[25 + t.row - 1].substr(2 * (c - 1), 2), hex) << c;
+    EXPECT_EQ(dump[25 + 2].substr(0, 2), "07");
   }
 }
 
