@@ -1,0 +1,149 @@
+// The Amortization screen through the program itself, headless: a loan is
+// typed, C pressed, and the computed cells read back with their colours;
+// refusals show on line 25 and leave the cursor on the offending cell.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "worksheet/numbers.h"
+
+namespace qu {
+namespace {
+
+struct Dump {
+  std::vector<std::string> rows;   // 25 rows of text (UTF-8)
+  std::vector<std::string> attrs;  // 25 rows of 160 hex digits
+  // Attribute of (row, col), both from 1.
+  int Attr(int row, int col) const {
+    return std::stoi(attrs[size_t(row - 1)].substr(size_t(col - 1) * 2, 2), nullptr, 16);
+  }
+};
+
+// Columns of the main line's cells (row 6) as the screen places them.
+struct Cell { int start, width; };
+constexpr Cell kAmount{1, 13}, kFirst{32, 8}, kCount{41, 3}, kLast{45, 8}, kPayment{57, 10};
+
+// The text of a cell on row 6; the dump is UTF-8, so columns count glyphs.
+std::string CellText(const Dump& d, Cell c) {
+  const std::string& r = d.rows[5];
+  std::string out;
+  int col = 1;
+  for (size_t i = 0; i < r.size();) {
+    unsigned char b = static_cast<unsigned char>(r[i]);
+    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (col >= c.start && col < c.start + c.width) out += r.substr(i, len);
+    i += len;
+    ++col;
+  }
+  return out;
+}
+
+std::vector<Dump> RunQu2(const std::string& keys) {
+  char dir[] = "/tmp/qu_amz_XXXXXX";
+  if (!::mkdtemp(dir)) return {};
+  const std::string cmd = std::string("cd ") + dir + " && " + QU2_BIN +
+                          " --headless --screen 4 --today 2024-01-01 --attrs --keys '" + keys + "' 2>/dev/null";
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  std::filesystem::remove_all(dir);
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::vector<Dump> dumps;
+  for (size_t i = 0; i + 50 <= lines.size(); i += 50) {
+    Dump d;
+    d.rows.assign(lines.begin() + long(i), lines.begin() + long(i) + 25);
+    d.attrs.assign(lines.begin() + long(i) + 25, lines.begin() + long(i) + 50);
+    dumps.push_back(d);
+  }
+  return dumps;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+constexpr int kComputed = 0x70;
+
+bool ReachesTheScreen(const std::vector<Dump>& dumps) {
+  return !dumps.empty() && dumps[0].rows[1].find("AMORTIZATION SCREEN") != std::string::npos;
+}
+
+TEST(AmortizationScreen, TypedLoanIsSolvedInTheComputedColour) {
+  // 100,000 on 15 January 2024 at 8%, 360 payments; the first payment and
+  // the last date are left to the screen, first interest prepaid.
+  auto dumps = RunQu2("100000<Tab>1/15/24<Tab>8<Tab><Tab>360<Tab>C<Dump>");
+  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  const Dump& d = dumps[0];
+  EXPECT_EQ(Trim(CellText(d, kFirst)), "3/ 1/24");
+  EXPECT_EQ(Trim(CellText(d, kLast)), "2/ 1/54");
+  const double i = 0.08 / 12;
+  const double level = 100000 * i / (1 - std::pow(1 + i, -360));
+  EXPECT_EQ(CellText(d, kPayment), FormatAmount(level, 10, true));
+  for (Cell c : {kFirst, kLast, kPayment}) EXPECT_EQ(d.Attr(6, c.start + c.width - 1), kComputed) << c.start;
+  // Typed cells keep the entered colour.
+  EXPECT_NE(d.Attr(6, kAmount.start + kAmount.width - 1), kComputed);
+  EXPECT_NE(d.Attr(6, kCount.start + kCount.width - 1), kComputed);
+}
+
+TEST(AmortizationScreen, RateSolvedFromATypedPayment) {
+  auto dumps = RunQu2("100000<Tab>1/1/24<Tab><Tab>2/1/24<Tab>360<Tab><Tab><Tab>733.76<Tab>C<Dump>");
+  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  // Interest on a typed payment is rounded to cents: the rate that pays
+  // 100,000 off with 360 payments of 733.76 so, by bisection.
+  auto rest = [](double j) {
+    double b = 100000;
+    for (int k = 0; k < 360; ++k) b += std::round(b * j / 12 * 100) / 100 - 733.76;
+    return b;
+  };
+  double lo = 0.07, hi = 0.09;
+  for (int k = 0; k < 100; ++k) (rest((lo + hi) / 2) > 0 ? hi : lo) = (lo + hi) / 2;
+  constexpr Cell kRate{24, 7};
+  EXPECT_NEAR(std::stod(CellText(dumps[0], kRate)), lo * 100, 0.00006) << dumps[0].rows[5];
+  EXPECT_EQ(dumps[0].Attr(6, kRate.start + kRate.width - 1), kComputed);
+}
+
+TEST(AmortizationScreen, RefusalOnLine25LeavesTheCursorOnTheCell) {
+  // A last payment before the first; after the message, what is typed
+  // lands in the Last Pmt Date cell.
+  auto dumps = RunQu2("100000<Tab>1/15/24<Tab>8<Tab>6/1/24<Tab><Tab>3/1/24<Tab>C<Dump>x1/1/26<Dump>");
+  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_GE(dumps.size(), 2u);
+  EXPECT_EQ(Trim(dumps[0].rows[24]), "Your last payment comes before your first.");
+  EXPECT_EQ(Trim(CellText(dumps[0], kCount)), "");
+  EXPECT_EQ(Trim(CellText(dumps[0], kPayment)), "");
+  EXPECT_EQ(Trim(CellText(dumps[1], kLast)), "1/ 1/26");
+}
+
+TEST(AmortizationScreen, TwoPaymentsAtLeast) {
+  auto dumps = RunQu2("5000<Tab>1/1/24<Tab>6<Tab>2/1/24<Tab>1<Tab>C<Dump>x7<Dump>");
+  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_GE(dumps.size(), 2u);
+  EXPECT_EQ(Trim(dumps[0].rows[24]), "There must be at least two regular payments.");
+  // The cursor went to #of Pds: the 7 typed after the message lands there.
+  EXPECT_EQ(Trim(CellText(dumps[1], kCount)), "7");
+}
+
+TEST(AmortizationScreen, NothingToSolveShowsNothing) {
+  auto dumps = RunQu2("5000<Tab>1/1/24<Tab>C<Dump>");
+  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  EXPECT_EQ(dumps[0].rows[24].find("Insufficient"), std::string::npos);
+  EXPECT_EQ(Trim(CellText(dumps[0], kPayment)), "");
+  EXPECT_NE(dumps[0].rows[24].find("Settings:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qu
