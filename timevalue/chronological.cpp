@@ -94,7 +94,7 @@ DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta)
   long double n = PeriodsPerYear(freq);
   long double x = delta / n;
   f.perPeriod = SafeExp(x);
-  if (f.count == 0) return f;
+  if (f.count == 0 || numericFault) return f;
   f.last = AddPeriods(from, freq, f.count - 1);
   const long double count = f.count;
   if (std::fabs(delta) < kTinyRate) {
@@ -112,7 +112,8 @@ DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta)
     } else {
       ratio = (1 - SafeExp(count * x)) / (1 - f.perPeriod);
     }
-    f.accumulation = ratio * SafeExp(delta * YearsBetween(to, f.last, kChronologicalScreen));
+    // One overflow is one message.
+    if (!numericFault) f.accumulation = ratio * SafeExp(delta * YearsBetween(to, f.last, kChronologicalScreen));
   }
   return f;
 }
@@ -265,6 +266,7 @@ void Chronology::ForwardStep(int i) {
   ChronoLine& l = Line(i);
   long double t = Years(i);
   long double g = SafeExp(l.rate * t);
+  if (numericFault) return;
   l.growth = static_cast<double>(g);
   if (l.depositMode == kSumGiven || l.depositMode == kDepositsGiven) DepositPart(i);
   if (numericFault) return;
@@ -296,6 +298,7 @@ bool Chronology::RefineNextDate(int i, Date estimate, Date& result) {
     Date trial = AddPeriods(l.date, l.perYr, k);
     for (int round = 1; round <= 8 && !found; ++round) {
       DepositFactors f = DepositFactorsOf(l.date, trial, l.perYr, delta);
+      if (numericFault) break;
       long double t = YearsBetween(trial, l.date, kChronologicalScreen);
       long double h = p * SafeExp(delta * t) + f.accumulation * d;
       long double after = h + d;
@@ -425,6 +428,7 @@ RateSearch Chronology::SearchRate(int i) {
   int restarts = 0;
   for (r.rounds = 1; r.rounds <= 200; ++r.rounds) {
     long double a = DepositFactorsOf(l.date, next.date, l.perYr, delta).accumulation;
+    if (numericFault) return r;
     long double v = a * d + p * SafeExp(delta * t);
     if (numericFault) return r;
     bool restart = false;
@@ -488,6 +492,7 @@ void Chronology::SolveDateByIteration(int i) {
       return;
     }
     DepositFactors fac = DepositFactorsOf(trial, next.date, l.perYr, delta);
+    if (numericFault) return;
     long double years = YearsBetween(next.date, trial, kChronologicalScreen);
     long double sum = fac.count * d;
     long double interest = (SafeExp(delta * years) - 1) * p + (fac.accumulation * d - sum);

@@ -180,6 +180,26 @@ TEST_F(ChronoTest, PeriodicDepositsAccumulateAsTheirTermByTermSum) {
   }
 }
 
+TEST_F(ChronoTest, ExactMethodCarriesEachDepositOverItsOwnDays) {
+  // Actual days over 365.25: the months differ in length, which the exact
+  // sum follows deposit by deposit.
+  gSettings.exactMethod = 1;
+  const Date from = D(1996, 1, 10), to = D(1998, 4, 10);
+  const long double delta = 0.09L, d = 40, p = 300;
+  Chronology c = Run({L(from).P(p).Rate(delta).Deposit(d).PerYr(12), L(to)});
+  ASSERT_TRUE(ok_);
+  long double expected = p * std::exp(delta * Years365(to, from));
+  int months = 0;
+  for (Date at = from; CompareDates(at, to) < 0; ++months) {
+    expected += d * std::exp(delta * Years365(to, at));
+    int m = at.month % 12 + 1;
+    at = Date{at.day, static_cast<uint8_t>(m), static_cast<uint8_t>(at.year + (m == 1 ? 1 : 0))};
+  }
+  EXPECT_EQ(months, 27);
+  EXPECT_EQ(c.Line(1).count, months);
+  EXPECT_NEAR(c.Line(2).principal, static_cast<double>(expected), 1e-9);
+}
+
 TEST_F(ChronoTest, GivenSumIsSpreadOverTheDepositsAndInterestShowsTheirGain) {
   Basis(1);
   Chronology c = Run({L(D(1995, 1, 1)).P(0).Rate(0.08).Sum(1200).PerYr(12), L(D(1996, 1, 1))});
@@ -483,6 +503,19 @@ TEST_F(ChronoTest, RateSearchThatCannotBeSatisfiedSaysItDidNotConverge) {
   EXPECT_EQ(Errors()[0], "Computation of rate did not converge in line 1.");
   EXPECT_FALSE(c.Line(1).RateKnown());
   EXPECT_FALSE(c.lastRateSearch.converged);
+}
+
+TEST_F(ChronoTest, RateSearchThatOverflowsStopsOnTheOverflowAlone) {
+  Basis(1);
+  // A root near 72% over a century: the restart from 70% steps past 75%,
+  // where e^(delta t) is beyond the numeric format.
+  const Date a = D(1950, 1, 1), b = D(2050, 1, 1);
+  Chronology c = Run({L(a).P(100).Deposit(1).PerYr(12), L(b).P(100 * std::exp(72.0))});
+  EXPECT_FALSE(ok_);
+  EXPECT_TRUE(numericFault);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Overflow error: answer too large for this computer's numeric format.");
+  EXPECT_FALSE(c.Line(1).Changed(kChrTrueRateField));
 }
 
 // --- rate views -------------------------------------------------------------
