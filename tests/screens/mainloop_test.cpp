@@ -1,0 +1,400 @@
+// The program run headless: typing into cells, refusals, copies of lines,
+// choices, hardening, exit prompts, screen switching with its 3-second rule,
+// Tab and Shift-Tab, clicks, and the keys that stand in for Shift chords.
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qu {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// One screen as dumped: 25 rows of 80 glyphs, and the attributes when asked.
+struct Screen {
+  std::vector<std::u32string> rows;
+  std::vector<std::string> attrs;
+
+  // Columns from..from+n-1 of a row (both from 1), as UTF-8.
+  std::string Text(int row, int from, int n) const {
+    std::u32string part = rows.at(size_t(row - 1)).substr(size_t(from - 1), size_t(n));
+    std::string out;
+    for (char32_t c : part) {
+      if (c < 0x80) {
+        out += char(c);
+      } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+      } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  }
+  std::string Trimmed(int row, int from, int n) const {
+    std::string t = Text(row, from, n);
+    size_t a = t.find_first_not_of(' ');
+    if (a == std::string::npos) return "";
+    return t.substr(a, t.find_last_not_of(' ') - a + 1);
+  }
+  int Attr(int row, int col) const {
+    return std::stoi(attrs.at(size_t(row - 1)).substr(size_t(col - 1) * 2, 2), nullptr, 16);
+  }
+  bool Shows(const std::string& text) const {
+    for (int r = 1; r <= int(rows.size()); ++r)
+      if (Text(r, 1, 80).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+std::u32string Decode(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    char32_t cp;
+    int n;
+    if (c < 0x80) { cp = c; n = 1; }
+    else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
+    else { cp = c & 0x0F; n = 3; }
+    for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    out += cp;
+    i += size_t(n);
+  }
+  return out;
+}
+
+class MainLoopRun : public ::testing::Test {
+ protected:
+  // The program in a directory of its own, so the settings it saves on
+  // leaving stay there.
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/qu_mainloop_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = std::string(tmpl) + "/";
+    fs::copy_file(QU2_BIN, dir_ + "qu2");
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override { fs::remove(dir_ + "SETTINGS.%"); }
+
+  // Runs the keys and returns the screen as the keys left it.
+  Screen Run(const std::string& keys, bool attrs = false) {
+    std::string cmd = "cd " + Quote(dir_) + " && env -u QU2_PRN timeout 30 ./qu2 --headless --today 2026-12-22" +
+                      (attrs ? " --attrs" : "") + " --keys " + Quote(keys) + " 2>/dev/null";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    if (!p) return {};
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = ::pclose(p);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << keys;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const size_t per = attrs ? 50 : 25;
+    Screen s;
+    if (lines.size() < per) {
+      ADD_FAILURE() << "no screen for " << keys;
+      return s;
+    }
+    size_t first = lines.size() - per;
+    for (size_t i = 0; i < 25; ++i) s.rows.push_back(Decode(lines[first + i]));
+    if (attrs)
+      for (size_t i = 25; i < 50; ++i) s.attrs.push_back(lines[first + i]);
+    return s;
+  }
+
+  static std::string dir_;
+};
+
+std::string MainLoopRun::dir_;
+
+constexpr int kEntered = 0x1F;
+constexpr int kComputed = 0x70;
+
+// --- typing and refusals ------------------------------------------------------
+
+TEST_F(MainLoopRun, PercentEntriesPassTheEntryCheckOrStayForCorrection) {
+  // Field 8 on the Present Value screen (row 6, columns 64-68).
+  Screen ok = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>8.5<Tab>", true);
+  EXPECT_EQ(ok.Trimmed(6, 64, 5), "8.500");
+  EXPECT_EQ(ok.Attr(6, 64), kEntered);
+  // 150 is refused: the cursor goes back to the start of the cell, so the
+  // next digit starts it afresh instead of going into field 9.
+  Screen shown = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>150<Tab>");
+  EXPECT_EQ(shown.Trimmed(6, 64, 5), "150");
+  Screen refused = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>150<Tab>7");
+  EXPECT_EQ(refused.Trimmed(6, 64, 5), "7");
+  EXPECT_EQ(refused.Trimmed(6, 70, 10), "");
+  // Field 21 on the Mortgage screen takes less than 10 only.
+  Screen mtg = Run("<A-m><Tab>12<Tab>7");
+  EXPECT_EQ(mtg.Trimmed(6, 13, 4), "7");
+  EXPECT_EQ(mtg.Trimmed(6, 18, 2), "");
+  Screen mtgOk = Run("<A-m><Tab>9.5<Tab>7");
+  EXPECT_EQ(mtgOk.Trimmed(6, 13, 4), "9.50");
+  EXPECT_EQ(mtgOk.Trimmed(6, 18, 2), "7");
+}
+
+TEST_F(MainLoopRun, MinusAtTheFirstColumnTogglesTheSign) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+  } cases[] = {
+      {"5<Home>-", "-5"},
+      {"5<Home>--", "5"},
+      {"1234<Tab><S-Tab>-", "-1,234.00"},
+      {"1234<Tab><S-Tab>--", "1,234.00"},
+      {"12-", "12-"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(std::string("<A-a>") + c.keys);
+    EXPECT_EQ(s.Trimmed(6, 1, 13), c.shown) << c.keys;
+  }
+}
+
+// --- lines -------------------------------------------------------------------------
+
+TEST_F(MainLoopRun, CopyLineLeavesTheCursorOnTheUpperCopy) {
+  Screen s = Run("<A-m>100<Down>200<Up><C-c>9");
+  EXPECT_EQ(s.Trimmed(6, 2, 10), "9");
+  EXPECT_EQ(s.Trimmed(7, 2, 10), "100.00");
+  EXPECT_EQ(s.Trimmed(8, 2, 10), "200.00");
+}
+
+TEST_F(MainLoopRun, CopyWithIncrementingDateFromTheThirtyFirst) {
+  Screen prompt = Run("<A-a><A-n>013126<Tab>100<C-c>");
+  EXPECT_EQ(prompt.Text(25, 1, 41), "Copy (incrementing date) how many times? ");
+
+  Screen s = Run("<A-a><A-n>013126<Tab>100<C-c>2<Enter>");
+  EXPECT_EQ(s.Text(6, 2, 8), " 1/31/26");
+  EXPECT_EQ(s.Text(7, 2, 8), " 2/28/26");
+  EXPECT_EQ(s.Text(8, 2, 8), " 3/31/26");
+  EXPECT_EQ(s.Trimmed(8, 11, 12), "100.00");
+  EXPECT_EQ(s.Trimmed(9, 2, 8), "");
+
+  Screen once = Run("<A-a><A-n>013126<Tab>100<C-c><Enter>");
+  EXPECT_EQ(once.Text(7, 2, 8), " 1/31/26");
+  EXPECT_EQ(once.Trimmed(8, 2, 8), "");
+
+  Screen none = Run("<A-a><A-n>013126<Tab>100<C-c><Esc>");
+  EXPECT_EQ(none.Trimmed(7, 2, 8), "");
+}
+
+TEST_F(MainLoopRun, TheCopyCountIsCutToTheRoomAndLine128IsRefused) {
+  std::string keys = "<A-a><A-n>013126<Tab>100<C-c>200<Enter>";
+  for (int i = 0; i < 8; ++i) keys += "<PgDn>";
+  Screen bottom = Run(keys);
+  // 125 copies fit beside the dated line and the empty line below it.
+  EXPECT_EQ(bottom.Text(22, 2, 8), " 6/30/36");
+  EXPECT_EQ(bottom.Trimmed(23, 2, 8), "");
+  for (int i = 0; i < 18; ++i) keys += "<Down>";
+  Screen full = Run(keys);
+  EXPECT_EQ(full.Trimmed(25, 1, 80), "Sorry - only room alotted for 127 lines in block.");
+}
+
+// --- payments per year, hardening -----------------------------------------------------
+
+TEST_F(MainLoopRun, PaymentsPerYearDigitSequences) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+  } cases[] = {{"26", "26"}, {"12", "12"}, {"52", "52"}, {"24", "24"}, {"6", " 6"}, {"4", " 4"}};
+  for (const Case& c : cases) {
+    // Field 56 of the Amortization screen, columns 54-55.
+    Screen s = Run(std::string("<A-a><Tab><Tab><Tab><Tab><Tab><Tab>") + c.keys + "<Tab>");
+    EXPECT_EQ(s.Text(6, 54, 2), c.shown) << c.keys;
+  }
+}
+
+TEST_F(MainLoopRun, HardenMakesThePartnerTheUnknown) {
+  const std::string loan = "<A-a>1000<Tab>010126<Tab>12<Tab>020126<Tab>12<Tab><Tab>12<Tab>C";
+  Screen computed = Run(loan, true);
+  ASSERT_EQ(computed.Attr(6, 45), kComputed);
+  ASSERT_EQ(computed.Trimmed(6, 41, 3), "12");
+  // H on the computed last payment date: it becomes an entry and the
+  // number of periods is cleared.
+  Screen hard = Run(loan + "<Click:6,47>H", true);
+  EXPECT_EQ(hard.Attr(6, 45), kEntered);
+  EXPECT_EQ(hard.Text(6, 45, 8), " 1/ 1/27");
+  EXPECT_EQ(hard.Trimmed(6, 41, 3), "");
+  Screen again = Run(loan + "<Click:6,47>H<Click:6,42>C", true);
+  EXPECT_EQ(again.Trimmed(6, 41, 3), "12");
+  EXPECT_EQ(again.Attr(6, 41), kComputed);
+}
+
+// --- exit prompts -----------------------------------------------------------------------
+
+TEST_F(MainLoopRun, ExitPromptIsTallerWhenTheScreenWasModified) {
+  Screen plain = Run("<A-a><A-x>", true);
+  EXPECT_EQ(plain.Text(12, 29, 21), " Exit to DOS (Y/N) ? ");
+  EXPECT_EQ(plain.Attr(12, 29), 0x30);
+  EXPECT_NE(plain.Attr(13, 30), 0x30);
+  Screen modified = Run("<A-a>5<A-x>", true);
+  EXPECT_EQ(modified.Text(12, 29, 21), " Exit to DOS (Y/N) ? ");
+  EXPECT_EQ(modified.Attr(13, 30), 0x30);
+  Screen ctrlQ = Run("<A-a><C-q>");
+  EXPECT_EQ(ctrlQ.Text(12, 29, 21), " Exit to DOS (Y/N) ? ");
+}
+
+TEST_F(MainLoopRun, ExitAnswers) {
+  // Y on a modified screen asks about saving.
+  Screen save = Run("<A-a>5<A-x>y");
+  EXPECT_EQ(save.Text(13, 29, 21), " Save screen (Y/N) ? ");
+  // Any other key closes the prompt and the screen is as it was.
+  Screen no = Run("<A-a>5<A-x>n");
+  EXPECT_FALSE(no.Shows("Exit to DOS"));
+  EXPECT_EQ(no.Trimmed(6, 1, 13), "5");
+  // Esc at the save question cancels the exit.
+  Screen cancel = Run("<A-a>5<A-x>y<Esc>");
+  EXPECT_FALSE(cancel.Shows("Save screen"));
+  EXPECT_EQ(cancel.Trimmed(6, 1, 13), "5");
+  EXPECT_FALSE(fs::exists(dir_ + "SETTINGS.%"));
+}
+
+TEST_F(MainLoopRun, LeavingClearsTheScreenAndSavesTheSettings) {
+  struct Case {
+    const char* keys;
+    int lastScreen;
+  } cases[] = {{"<A-a><A-x>y", 4}, {"<A-m>5<A-x>yn", 3}, {"<A-p><C-x>y", 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    Screen s = Run(c.keys);
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(s.Trimmed(r, 1, 80), "") << c.keys << " row " << r;
+    std::ifstream in(dir_ + "SETTINGS.%", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 798u) << c.keys;
+    EXPECT_EQ(static_cast<unsigned char>(bytes[3]), c.lastScreen) << c.keys;
+  }
+}
+
+// --- screen switching ----------------------------------------------------------------------
+
+TEST_F(MainLoopRun, LastActiveFollowsTheStampsAndTheThreeSecondRule) {
+  struct Case {
+    const char* keys;
+    const char* title;
+  } cases[] = {
+      // First visit: the screen after the current one.
+      {"<A-a><A-l>", "INVESTMENT SCREEN"},
+      // A named screen equal to the current one stays.
+      {"<A-a><A-a>", "AMORTIZATION SCREEN"},
+      {"<A-a><A-a><A-l>", "INVESTMENT SCREEN"},
+      // The Mortgage screen only glanced at is passed over.
+      {"<A-p><Wait:4000><A-m><A-p><A-l>", "CHRONOLOGICAL SCREEN"},
+      {"<A-p><Wait:4000><A-m><Wait:2900><A-p><A-l>", "CHRONOLOGICAL SCREEN"},
+      {"<A-p><Wait:4000><A-m><Wait:3100><A-p><A-l>", "MORTGAGE SCREEN"},
+      // A change counts as a visit however short.
+      {"<A-p><Wait:4000><A-m>5<A-p><A-l>", "MORTGAGE SCREEN"},
+      {"<A-p><A-r><A-l>", "PRESENT VALUE SCREEN"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(c.keys);
+    EXPECT_TRUE(s.Text(1, 1, 80).find(c.title) != std::string::npos || s.Text(2, 1, 80).find(c.title) != std::string::npos)
+        << c.keys << ": " << s.Text(1, 1, 80) << s.Text(2, 1, 80);
+  }
+}
+
+TEST_F(MainLoopRun, CtrlBackslashGoesToTheMainMenu) {
+  Screen s = Run("<A-a><C-\\>");
+  EXPECT_TRUE(s.Shows("Quantorix Main Menu"));
+}
+
+// --- cursor movement -------------------------------------------------------------------------
+
+TEST_F(MainLoopRun, TabAndShiftTabAcrossBlocks) {
+  struct Case {
+    const char* keys;
+    int row, col, width;
+    const char* shown;
+  } cases[] = {
+      // Present Value: the last field of block 1 leads to block 2 and back.
+      {"<A-p><Tab><Tab><Tab><S-Tab>5", 6, 22, 10, "5"},
+      {"<A-p><S-Tab>5", 6, 70, 10, "5"},
+      {"<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab>5", 6, 2, 8, "5/"},
+      // Amortization: Shift-Tab from the first field wraps to the last that
+      // takes entries (the APR is output only).
+      {"<A-a><S-Tab><S-Tab>5", 6, 68, 5, "5"},
+      // Mortgage: wraps within its one block.
+      {"<A-m><S-Tab>5", 6, 73, 7, "5"},
+      {"<A-m><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab>5", 6, 2, 10, "5"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(c.keys);
+    EXPECT_EQ(s.Trimmed(c.row, c.col, c.width), c.shown) << c.keys;
+  }
+}
+
+TEST_F(MainLoopRun, ClicksMoveToTheCellUnderThePointer) {
+  // Field 7 of the Present Value screen: columns 54-62.
+  Screen s = Run("<A-p><Click:6,58>5<Click:6,60>9");
+  EXPECT_EQ(s.Text(6, 54, 9), "5     9  ");
+  // Below the lines the row is the first one free.
+  Screen below = Run("<A-p><Click:12,58>5");
+  EXPECT_EQ(below.Trimmed(6, 54, 9), "5");
+  EXPECT_EQ(below.Trimmed(12, 54, 9), "");
+  // A click on nothing leaves the cursor where it was.
+  Screen frame = Run("<A-p><Click:4,40>5");
+  EXPECT_EQ(frame.Trimmed(6, 2, 8), "5/");
+}
+
+TEST_F(MainLoopRun, ShiftEnterAndItsStandIn) {
+  for (const char* key : {"<S-Enter>", "<C-Down>"}) {
+    Screen s = Run(std::string("<A-m><Tab>5") + key + "7");
+    EXPECT_EQ(s.Trimmed(6, 13, 4), "5.00") << key;
+    EXPECT_EQ(s.Trimmed(7, 2, 10), "7") << key;
+  }
+}
+
+TEST_F(MainLoopRun, VersionMessageAndItsStandIn) {
+  for (const char* key : {"<S-C-v>", "<A-v>"}) {
+    Screen s = Run(std::string("<A-a>") + key);
+    EXPECT_EQ(s.Trimmed(25, 1, 80), "Quantorix version 3.28-copr") << key;
+  }
+  // Ctrl-V without Shift is no command.
+  Screen plain = Run("<A-a><C-v>");
+  EXPECT_FALSE(plain.Shows("version"));
+}
+
+TEST_F(MainLoopRun, LettersOpenMenusExceptWhereTheyAreCommands) {
+  Screen edit = Run("<A-a>E");
+  EXPECT_TRUE(edit.Shows("Copy line       Ctrl-C"));
+  Screen help = Run("<A-a>H");
+  EXPECT_TRUE(help.Shows("Contextual Help"));
+  Screen file = Run("<A-a><Esc>");
+  EXPECT_TRUE(file.Shows("Open     Ctrl-R"));
+  Screen f10 = Run("<A-a><F10>");
+  EXPECT_TRUE(f10.Shows("Open     Ctrl-R"));
+  // An item chosen in a menu is carried out as its key: Edit, Copy line.
+  Screen copied = Run("<A-m>100<Home>E<Enter>");
+  EXPECT_EQ(copied.Trimmed(7, 2, 10), "100.00");
+}
+
+TEST_F(MainLoopRun, ClipboardIndicatorOnLine25) {
+  Screen s = Run("<A-a>1000<Tab><S-Tab>M");
+  EXPECT_EQ(s.Text(25, 62, 17), " M=     1,000.00 ");
+  // Pasted into the balance field of block 9 (row 22, columns 62-76).
+  Screen pasted = Run("<A-a>1000<Tab><S-Tab>M<Down><Tab>R");
+  EXPECT_EQ(pasted.Trimmed(22, 62, 15), "1,000.00");
+}
+
+}  // namespace
+}  // namespace qu
