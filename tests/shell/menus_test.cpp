@@ -560,6 +560,11 @@ TEST_F(MenusTest, BarOpensTheMenuUnderAClick) {
   Con().ReadKeyOrButton();  // the dispatcher takes the press
   EXPECT_EQ(RunMenuBar(kBarAtPointer), kNothing);
   EXPECT_EQ(Shown(3, 28, 20), "Mortgage       Alt-M");
+  // Released beyond the menu's columns on line 1 it still waits for keys.
+  InitMenus();
+  Start("<Click:1,70><Wait:10><Down><Enter>");
+  Con().ReadKeyOrButton();
+  EXPECT_EQ(RunMenuBar(kBarAtPointer), (Key{'X', 0}));
   // A click on "Calc" opens the Calc menu and, released there, waits for keys.
   InitMenus();
   Start("<Click:1,38><Wait:10><Enter>");
@@ -628,6 +633,10 @@ TEST_F(MenusTest, DragFromTheBar) {
       // Left past the title opens the system menu under the moving pointer.
       {"<Press:1,7><Move:1,4><Move:4,4><Release:4,4>", {0, 66}, "dragged to the neighbour on the left"},
       {"<Press:1,7><Move:1,12><Move:7,13><Release:7,13>", {26, 0}, "dragged to the Edit menu"},
+      // "File" ends in column 9: column 10 is still its own, 11 the neighbour's.
+      {"<Press:1,7><Move:1,10><Move:5,10><Release:5,10>", {19, 0}, "one column past the title"},
+      {"<Press:1,7><Move:1,11><Move:7,13><Release:7,13>", {26, 0}, "two columns past the title"},
+      {"<Press:1,7><Move:1,5><Move:5,8><Release:5,8>", {19, 0}, "one column before the title"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -669,6 +678,17 @@ TEST_F(MenusTest, MainMenuBoxAndTitle) {
   // Line 25 gets its frame back once the box has closed.
   EXPECT_EQ(Con().At(25, 80).ch, 0xD9);
   EXPECT_EQ(Con().At(25, 1).ch, 0xC0);
+}
+
+TEST_F(MenusTest, MainMenuHighlightGivesTheHotLetterBack) {
+  Start("<Down><Down><Wait:10><A-p>");
+  activeScreen = 0;
+  EXPECT_EQ(RunMainMenu(), kPresentValueScreen);
+  EXPECT_EQ(ShownAttr(5, 22), 63);
+  EXPECT_EQ(ShownAttr(5, 23), 48);
+  EXPECT_EQ(ShownAttr(6, 22), 63);
+  EXPECT_EQ(ShownAttr(7, 22), 15);
+  EXPECT_EQ(ShownAttr(7, 59), 15);
 }
 
 TEST_F(MenusTest, MainMenuInBlackAndWhiteAndPopup) {
