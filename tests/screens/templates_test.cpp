@@ -469,6 +469,27 @@ TEST_F(TemplateTest, LinesAreDrawnFromTheModel) {
   EXPECT_EQ(Text(8, 2, 8), DateText(Date{5, 6, 126}));
 }
 
+TEST_F(TemplateTest, AScreenDrawsOnlyItsOwnLines) {
+  // Lines of every other screen stay in their records, off this screen.
+  ASSERT_TRUE(EnsureLines(1, 12));
+  ASSERT_TRUE(EnsureLines(7, 18));
+  ASSERT_TRUE(EnsureLines(16, 6));
+  ASSERT_TRUE(EnsureLines(24, 12));
+  for (int n = 1; n <= 12; ++n) {
+    SetCellNumber(n, 2, kEnteredStatus, 1111111);
+    SetCellNumber(n, 112, kEnteredStatus, 2222222);
+  }
+  for (int n = 1; n <= 18; ++n) SetCellNumber(n, 43, kEnteredStatus, 3333333);
+  for (int n = 1; n <= 6; ++n) SetCellNumber(n, 82, kEnteredStatus, 4444444);
+  Open(kMortgageScreen);
+  ExpectRows(MortgageRows());
+  Open(kAmortizationScreen, true);
+  ExpectRows(AmortizationRows());
+  for (int row = 7; row <= 24; ++row) EXPECT_EQ(Row(row).find_first_of("1234"), std::string::npos) << row;
+  EXPECT_EQ(Block(1).lineCount(), 12);
+  EXPECT_EQ(Block(7).lineCount(), 18);
+}
+
 TEST_F(TemplateTest, AScrolledBlockShowsItsWindowAndBar) {
   // 30 lines, scrolled by 12: line 13 shows on the first row.
   ASSERT_TRUE(EnsureLines(5, 30));
