@@ -130,8 +130,11 @@ void ComputeChronological(int mode) {
     Chronology c(ReadChronologicalLines());
     c.Compute();
     lastSearch = c.lastRateSearch;
-    // The cells filled before a failure stay.
+    // The cells filled before a failure stay. Storing a date marks the
+    // screen changed, but it types no text into the cell under the cursor.
+    const uint8_t typed = screenStatus & kTextPendingBit;
     StoreChronologicalLines(c);
+    screenStatus = static_cast<uint8_t>((screenStatus & ~kTextPendingBit) | typed);
     DrawBlock(kChronoBlock);
     // Replaces the Patience notice of the searches.
     Msg().ClearNotice();

@@ -108,6 +108,24 @@ TEST_F(ChrComputeTest, SolvedRateShowsInTheTrueRateView) {
   EXPECT_EQ(CellAttr(44, 1), kComputedAttribute);
 }
 
+TEST_F(ChrComputeTest, SolvedDateIsStoredWithoutLeavingTextPending) {
+  Put(1, 42, "1/1/95");
+  Put(1, 43, "1000");
+  Put(1, 44, "10");
+  Put(2, 43, "2000");
+  CursorOn(1, 43);
+  screenStatus = kCalcPendingBit;
+  Calculate();
+  EXPECT_TRUE(Errors().empty());
+  CellValue d = GetCell(2, 42);
+  EXPECT_EQ(d.status, kComputedStatus);
+  // ln 2 / 10% is 6.93 years: 6 years, 11 months and 5 days on 30/360.
+  EXPECT_EQ(d.date, (Date{6, 12, 101}));
+  EXPECT_EQ(CellAttr(42, 2), kComputedAttribute);
+  // Leaving the cell under the cursor must not store its shown text again.
+  EXPECT_FALSE(screenStatus & kTextPendingBit);
+}
+
 TEST_F(ChrComputeTest, LoanRateCompoundsAtTheLinesFrequency) {
   Put(1, 42, "1/1/95");
   Put(1, 43, "1000");
