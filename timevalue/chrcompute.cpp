@@ -2,6 +2,8 @@
 #include "timevalue/chrcompute.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "loans/rateconv.h"
 #include "loans/settingsline.h"
@@ -91,7 +93,34 @@ void MoveOn(int kind) {
   else PutCursor(line, field);
 }
 
+// The screen's bytes after the slots: deposit mode, deposit interest,
+// growth factor, per-period factor, deposit count and kind, little-endian.
+void PutWord(uint8_t* p, int v) {
+  auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
+  p[0] = static_cast<uint8_t>(u & 0xFF);
+  p[1] = static_cast<uint8_t>(u >> 8);
+}
+void PutReal(uint8_t* p, double v) {
+  auto u = std::bit_cast<uint64_t>(v);
+  for (int i = 0; i < 8; ++i, u >>= 8) p[i] = static_cast<uint8_t>(u & 0xFF);
+}
+
+void StoreWorkingValues(int line, const ChronoLine& l) {
+  uint8_t* rec = LineData(kChronoBlock, line);
+  const int at = ChronologicalWorkingOffset();
+  if (!rec || at + kChronologicalWorkingBytes > Block(kChronoBlock).recordSize) return;
+  uint8_t* p = rec + at;
+  PutWord(p, l.depositMode);
+  PutReal(p + 2, l.depositInterest);
+  PutReal(p + 10, l.growth);
+  PutReal(p + 18, l.perPeriod);
+  PutWord(p + 26, l.count);
+  PutWord(p + 28, l.kind);
+}
+
 }  // namespace
+
+int ChronologicalWorkingOffset() { return Field(kChrPerYrField).offset + 3; }
 
 std::vector<ChronoLine> ReadChronologicalLines() {
   std::vector<ChronoLine> lines;
@@ -103,6 +132,7 @@ std::vector<ChronoLine> ReadChronologicalLines() {
 void StoreChronologicalLines(const Chronology& c) {
   for (int i = 1; i <= c.LineCount(); ++i) {
     const ChronoLine& l = c.Line(i);
+    StoreWorkingValues(i, l);
     if (!l.changed) continue;
     if (l.Changed(kChrDateField)) StoreDate(i, kChrDateField, l.dateStatus, l.date);
     if (l.Changed(kChrPrincipalField)) StoreComputed(i, kChrPrincipalField, l.principalStatus, l.principal);

@@ -18,6 +18,12 @@ void RegisterChronologicalCompute();
 std::vector<ChronoLine> ReadChronologicalLines();
 void StoreChronologicalLines(const Chronology& c);
 
+// Where the working values of a computation sit in a block-7 line record
+// (after the Per Yr slot): deposit mode (16-bit), deposit interest, growth
+// factor and per-period factor (reals), deposit count and kind (16-bit).
+int ChronologicalWorkingOffset();
+constexpr int kChronologicalWorkingBytes = 30;
+
 // The last computation's rate search (scripts and tests).
 const RateSearch& LastChronologicalRateSearch();
 

@@ -3,7 +3,9 @@
 // Enter key.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "loans/rateconv.h"
@@ -159,6 +161,31 @@ TEST_F(ChrComputeTest, SolvedDepositAndSumAreShownComputed) {
   EXPECT_EQ(GetCell(1, 48).status, kComputedStatus);
   EXPECT_NEAR(GetCell(1, 46).value, 1200, 1e-9);
   EXPECT_EQ(GetCell(1, 46).status, kComputedStatus);
+}
+
+TEST_F(ChrComputeTest, WorkingValuesFollowTheSlotsInTheLineRecord) {
+  EXPECT_EQ(ChronologicalWorkingOffset() + kChronologicalWorkingBytes, Block(kChronoBlock).recordSize);
+  Put(1, 42, "1/1/95");
+  Put(1, 43, "1000");
+  Put(1, 44, "6");
+  Put(1, 48, "100");
+  Put(1, 49, "12");
+  Put(2, 42, "1/1/96");
+  Calculate();
+  ASSERT_TRUE(Errors().empty());
+  const uint8_t* p = LineData(kChronoBlock, 1) + ChronologicalWorkingOffset();
+  auto word = [&](int at) { return static_cast<int16_t>(p[at] | (p[at + 1] << 8)); };
+  auto real = [&](int at) {
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = (u << 8) | p[at + i];
+    return std::bit_cast<double>(u);
+  };
+  EXPECT_EQ(word(0), kDepositPartDone);
+  EXPECT_NEAR(real(2), GetCell(2, 43).value - 1000 * std::exp(0.06) - 1200, 1e-9);
+  EXPECT_NEAR(real(10), std::exp(0.06), 1e-15);
+  EXPECT_NEAR(real(18), std::exp(0.06 / 12), 1e-15);
+  EXPECT_EQ(word(26), 12);
+  EXPECT_EQ(word(28), kCompleteKind);
 }
 
 struct MessageCase {
