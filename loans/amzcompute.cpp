@@ -1071,8 +1071,17 @@ bool ReadAmortizationLoan(LoanLine& line, ExtendedOptions& ext) {
 
 void CalculateAmortization(int request) {
   if (request == kAmzEnter && !(screenStatus & kCalcPendingBit)) return;
-  Calculate(request == kAmzDisclose ? kAmzCalculate : request);
-  if (request == kAmzDisclose && !errorShown) AprDisclosure();
+  if (request != kAmzDisclose) {
+    Calculate(request);
+    return;
+  }
+  Calculate(kAmzCalculate);
+  if (errorShown) return;
+  // Calculated just now: the disclosure need not calculate again.
+  const uint8_t pending = screenStatus & kCalcPendingBit;
+  screenStatus &= static_cast<uint8_t>(~kCalcPendingBit);
+  AprDisclosure();
+  if (quietRun) screenStatus |= pending;
 }
 
 void RegisterAmortizationCompute() {

@@ -370,3 +370,65 @@ TEST_F(AprDialog, ExtraCostReachesTheReportAndLeavesThePayment) {
 
 }  // namespace
 }  // namespace qu
+
+namespace qu {
+namespace {
+
+using namespace testing_amz;
+
+class AprReport : public AmzScreenTest {};
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+TEST_F(AprReport, ScreenDestinationShowsTheBoxedReport) {
+  console_.reset();
+  console_ = std::make_unique<testing::HeadlessConsole>("<F10>");
+  Con().SetColorMode(true);
+  Loan(100000, D(2024, 1, 1), 0.08, D(2024, 2, 1), 360);
+  Num(kPaymentField, 733.76);
+  Num(kPointsField, 0.02);
+  bool waited = false;
+  try {
+    AprDisclosure();
+  } catch (const ConsoleInputExhausted&) {
+    waited = true;  // the report waits for its key
+  }
+  ASSERT_TRUE(waited);
+  const Frame& f = console_->Shown();
+  EXPECT_NE(testing::RowText(f, 3).find("Truth in Lending Report of APR"), std::string::npos) << testing::RowText(f, 3);
+  EXPECT_EQ(testing::RowText(f, 5, 3, 76), std::string(76, '*'));
+  EXPECT_EQ(testing::RowText(f, 6, 3, 76),
+            "* ANNUAL         * FINANCE CHARGE    * AMOUNT FINANCED * TOTAL OF PAYMENTS *");
+  const DisclosureResults& r = DisclosureFigures();
+  const std::string figures = testing::RowText(f, 14, 3, 76);
+  EXPECT_EQ(figures.substr(39, 10), FormatAmount(98000, 10, true));
+  EXPECT_EQ(figures.substr(57, 10), FormatAmount(r.totalOfPayments, 10, true));
+  EXPECT_NEAR(r.totalOfPayments, 360 * 733.76, 1e-6);
+  EXPECT_EQ(testing::RowText(f, 17, 3, 31), "Number of regular payments: 360");
+  EXPECT_EQ(Trim(testing::RowText(f, 25)), "Any key to return...");
+  // The APR behind the figures: 98,000 against 360 payments of 733.76.
+  const long double i = ActuarialRate(98000, 733.76L, 360);
+  EXPECT_EQ(figures.substr(2, 7), FormatReal(static_cast<double>(1200 * i), 7));
+}
+
+TEST_F(AprReport, RequestSixteenCalculatesThenDiscloses) {
+  quietRun = true;
+  Loan(100000, D(2024, 1, 1), 0.08, D(2024, 2, 1), 360);
+  Num(kPointsField, 0.01);
+  screenStatus = kCalcPendingBit;
+  Calc(kAmzDisclose);
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  const double p = V(kPaymentField);
+  EXPECT_NEAR(p, static_cast<double>(Level(100000, 0.08L / 12, 360)), 0.005);
+  EXPECT_NEAR(DisclosureFigures().totalOfPayments, 360 * p, 1e-6);
+  EXPECT_NEAR(V(kAprField), static_cast<double>(12 * ActuarialRate(99000, p, 360)), 1e-7);
+  // A quiet run leaves the pending bit for the script.
+  EXPECT_TRUE(screenStatus & kCalcPendingBit);
+}
+
+}  // namespace
+}  // namespace qu
