@@ -793,6 +793,7 @@ TEST_F(MenusTest, SettingsAsABox) {
     EXPECT_EQ(WindowLevel(), 0);
   }
   // Left and Right do nothing in a box.
+  GetMenuHooks() = MenuHooks{};  // the hooks above point into the loop
   InitMenus();
   Start("<Left><Right><Enter>");
   std::string call;
