@@ -350,7 +350,7 @@ TEST_F(AmzCompute, BalloonsOnOneDateMerge) {
   Day(kBalloonDateField, D(2025, 6, 1), 3);
   Num(kBalloonAmountField, 1500, 3);
   Calc();
-  ASSERT_EQ(Block(kAmzBalloonBlock).lineCount(), 2 + (S(kBalloonDateField, 3) != kBlankStatus ? 1 : 0));
+  ASSERT_EQ(Block(kAmzBalloonBlock).lineCount(), 2);
   EXPECT_EQ(Dt(kBalloonDateField, 1), D(2024, 12, 1));
   EXPECT_EQ(V(kBalloonAmountField, 1), 500);
   EXPECT_EQ(Dt(kBalloonDateField, 2), D(2025, 6, 1));
@@ -567,6 +567,22 @@ TEST_F(AmzCompute, StandardTableRowsAgainstTheRecursion) {
   EXPECT_TRUE(out.border.empty());
 }
 
+TEST_F(AmzCompute, SettlementRowCarriesPrepaidInterestAndPoints) {
+  RecordingTableOutput out;
+  SetAmortizationTableOutput(&out);
+  Loan(100000, D(2024, 1, 15), 0.08, D(2024, 3, 1), 360);
+  Num(kPointsField, 0.02);
+  Calc(kAmzTable);
+  ASSERT_FALSE(out.rows.empty());
+  ASSERT_TRUE(out.rows[0].settlement);
+  EXPECT_EQ(out.rows[0].date, D(2024, 1, 15));
+  const double prepaid = 100000 * 0.08 * Days360(D(2024, 1, 15), D(2024, 2, 1)) / 360;
+  EXPECT_NEAR(out.rows[0].payment, prepaid + 2000, 1e-6);
+  EXPECT_EQ(out.rows[0].balance, 100000);
+  EXPECT_EQ(out.rows.size(), 361u);
+  EXPECT_EQ(out.rows[1].date, D(2024, 3, 1));
+}
+
 TEST_F(AmzCompute, RuleOf78TableFractions) {
   RecordingTableOutput out;
   SetAmortizationTableOutput(&out);
@@ -612,6 +628,107 @@ TEST_F(AmzCompute, ZeroPaymentRowsFollowTheSetting) {
   gSettings.zeroPaymentsInTables = 1;
   Calc(kAmzTable);
   EXPECT_EQ(out.rows.size(), 24u);
+}
+
+}  // namespace
+}  // namespace qu
+
+namespace qu {
+namespace {
+
+using namespace testing_amz;
+
+class AmzMore : public AmzScreenTest {};
+
+TEST_F(AmzMore, TypedTerminatingBalloonIsAdjustedWithNotice) {
+  Extended();
+  Loan(30000, D(2024, 1, 1), 0.06, D(2024, 2, 1), 36);
+  Num(kPaymentField, 700);
+  Day(kBalloonDateField, D(2027, 1, 1));
+  Num(kBalloonAmountField, 5000);
+  Calc();
+  ASSERT_EQ(rec_.shown.size(), 1u);
+  EXPECT_EQ(rec_.shown[0], "Please note that the amount of your terminating balloon has been ajusted.");
+  long double b = 30000;
+  for (int k = 1; k < 36; ++k) b = b + std::round(static_cast<double>(b * 0.005L * 100)) / 100 - 700;
+  const long double last = b + std::round(static_cast<double>(b * 0.005L * 100)) / 100;
+  EXPECT_NEAR(V(kBalloonAmountField), static_cast<double>(last), 0.01);
+  EXPECT_EQ(S(kBalloonAmountField), kComputedStatus);
+  EXPECT_EQ(Block(kAmzBalloonBlock).lineCount(), 1);
+}
+
+TEST_F(AmzMore, PaymentThatClosesTheLoanAddsNoBalloon) {
+  Extended();
+  Loan(30000, D(2024, 1, 1), 0.06, D(2024, 2, 1), 36);
+  Calc();
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  EXPECT_EQ(Block(kAmzBalloonBlock).lineCount(), 0);
+  EXPECT_NEAR(V(kPaymentField), static_cast<double>(Level(30000, 0.005L, 36)), 0.005);
+}
+
+TEST_F(AmzMore, ScheduledStartBeforeTheLoanMakesAShortFirstPeriod) {
+  // First payment 5 February after a loan on 20 January: the period from
+  // 5 January is cut to 15 days and nothing is prepaid for it.
+  Loan(10000, D(2024, 1, 20), 0.12, D(2024, 2, 5), 12);
+  Calc();
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  const long double i = 0.01L, f = Days360(D(2024, 1, 20), D(2024, 2, 5)) / 30.0L;
+  const long double g = std::pow(1 + i, 11.0L);
+  const long double expect = 10000 * (1 + i * f) * g * i / (g * (1 + i) - 1);
+  EXPECT_NEAR(V(kPaymentField), static_cast<double>(expect), 0.005);
+  EXPECT_EQ(gSettings.prepaidFirstInterest, 1);
+}
+
+TEST_F(AmzMore, SolvedCountWithExtendedOptionsRunsToZero) {
+  Extended();
+  gSettings.balloonPlusRegular = 1;
+  Loan(20000, D(2024, 1, 1), 0.06, D(2024, 2, 1), 0);
+  Num(kPaymentField, 500);
+  Day(kBalloonDateField, D(2025, 1, 1));
+  Num(kBalloonAmountField, 3000);
+  Calc();
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  // Independent: 500 a month plus 3,000 added on the 12th payment.
+  long double b = 20000;
+  int n = 0;
+  while (b > 0) {
+    ++n;
+    b = b * 1.005L - 500 - (n == 12 ? 3000 : 0);
+  }
+  EXPECT_EQ(V(kPeriodsField), n);
+  EXPECT_EQ(Dt(kLastDateField), AddPeriods(D(2024, 2, 1), 12, n - 1));
+}
+
+TEST_F(AmzMore, InterestOnlyUntilADate) {
+  Extended();
+  Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 24);
+  Day(kInterestOnlyField, D(2024, 7, 1));
+  Calc();
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  // Five interest-only payments, then 19 level payments repay 12,000.
+  EXPECT_NEAR(V(kPaymentField), static_cast<double>(Level(12000, 0.01L, 19)), 0.01);
+}
+
+TEST_F(AmzMore, PrincipalTargetRaisesSmallPayments) {
+  RecordingTableOutput out;
+  SetAmortizationTableOutput(&out);
+  Extended();
+  Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 24);
+  Num(kPaymentField, 300);
+  Num(kTargetField, 400);
+  Calc(kAmzTable);
+  ASSERT_FALSE(out.rows.empty());
+  // Each regular payment repays at least 400 of principal.
+  long double b = 12000;
+  for (size_t k = 0; k < out.rows.size() && b > 1; ++k) {
+    const long double interest = std::round(static_cast<double>(b * 0.01L * 100)) / 100;
+    const long double pay = std::max<long double>(300, 400 + interest);
+    EXPECT_NEAR(out.rows[k].interest, static_cast<double>(interest), 1e-6) << k;
+    if (k + 1 < out.rows.size()) {
+      EXPECT_NEAR(out.rows[k].payment, static_cast<double>(pay), 1e-6) << k;
+    }
+    b += interest - pay;
+  }
 }
 
 }  // namespace
