@@ -5,6 +5,7 @@
 
 #include "loans/screens.h"
 #include "settings/settings.h"
+#include "shell/dispatch.h"
 #include "shell/startup.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
@@ -672,7 +673,7 @@ int MainMenuChoice() {
 int RunMainMenu() {
   DrawOpeningScreen();
   const int result = MainMenuChoice();
-  if (PopupMode && hooks.mainMenuShown) hooks.mainMenuShown();
+  if (PopupMode) menuShownOnce = true;
   return result;
 }
 

@@ -111,8 +111,6 @@ struct MenuHooks {
   // Whether the field takes pasting from the clipboard; unset: not in
   // toggle, short-integer or output-only fields.
   std::function<bool(int field)> fieldTakesPasting;
-  // The main menu was shown in pop-up mode (the main loop's flag).
-  std::function<void()> mainMenuShown;
 };
 MenuHooks& GetMenuHooks();
 

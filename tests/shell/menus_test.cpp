@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "settings/settings.h"
+#include "shell/dispatch.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
 #include "tests/worksheet/headless_console.h"
@@ -693,11 +694,10 @@ TEST_F(MenusTest, MainMenuHighlightGivesTheHotLetterBack) {
 
 TEST_F(MenusTest, MainMenuInBlackAndWhiteAndPopup) {
   PopupMode = true;
-  int shown = 0;
-  GetMenuHooks().mainMenuShown = [&] { ++shown; };
+  menuShownOnce = false;
   Start("<Up><Wait:10><Enter>", true, false);
   EXPECT_EQ(RunMainMenu(), 254);
-  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(menuShownOnce);
   EXPECT_EQ(Shown(3, 20, 42), "\xDA" + std::string(10, '\xC4') + "Quantorix Main Menu" + std::string(11, '\xC4') + "\xBF");
   EXPECT_EQ(Shown(15, 22, 38), "Unload pop-up                Shf-Alt-X");
   EXPECT_EQ(ShownAttr(15, 22), 15);
@@ -729,9 +729,11 @@ TEST_F(MenusTest, MainMenuChoices) {
     SCOPED_TRACE(c.why);
     InitMenus();
     activeScreen = 0;
+    menuShownOnce = false;
     Start(c.script);
     EXPECT_EQ(RunMainMenu(), c.result);
     EXPECT_EQ(WindowLevel(), 0);
+    EXPECT_FALSE(menuShownOnce);  // only in pop-up mode
   }
 }
 
