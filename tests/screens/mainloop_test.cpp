@@ -343,6 +343,42 @@ TEST_F(MainLoopRun, TabAndShiftTabAcrossBlocks) {
   }
 }
 
+TEST_F(MainLoopRun, ArrowsPagesAndBlockMoves) {
+  struct Case {
+    const char* keys;
+    int row, col, width;
+    const char* shown;
+  } cases[] = {
+      // Amortization: the loan line and the payoff box below it.
+      {"<A-a><Down>5", 22, 53, 8, "5/"},
+      {"<A-a><Down><Up>5", 6, 1, 13, "5"},
+      {"<A-a><PgDn><Tab>5", 22, 62, 15, "5"},
+      {"<A-a><Tab><Tab><C-Home>5", 6, 1, 13, "5"},
+      // Present Value: past the last line of block 1 Down goes two blocks on.
+      {"<A-p><Down>5", 20, 15, 8, "5/"},
+      {"<A-p><Tab>100<Down>5", 7, 11, 10, "5"},
+      // An entry that is no valid date keeps the cursor in its cell.
+      {"<A-p>100<Down>5", 6, 2, 8, "10/05/"},
+      {"<A-p><PgDn>5", 6, 33, 8, "5/"},
+      {"<A-p><C-Right>5", 6, 33, 8, "5/"},
+      {"<A-p><C-Left>5", 20, 15, 8, "5/"},
+      // Mortgage: Up on the first row wraps to the row after the last line.
+      {"<A-m>1<Down>2<Down>3<Up><Up><Up>9", 9, 2, 10, "9"},
+      // Investment and Arbitrary loan.
+      {"<A-i><Down>5", 15, 8, 8, "5/"},
+      {"<A-r><Down>5", 12, 2, 8, "5/"},
+      // Within a cell, and out of it.
+      {"<A-a>12<Home><Right>9", 6, 1, 13, "19"},
+      {"<A-a>12<End>9", 6, 1, 13, "12          9"},
+      {"<A-a><Right>5", 6, 15, 8, "5/"},
+      {"<A-a><Tab><Left>5", 6, 1, 13, "5"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(c.keys);
+    EXPECT_EQ(s.Trimmed(c.row, c.col, c.width), c.shown) << c.keys;
+  }
+}
+
 TEST_F(MainLoopRun, ClicksMoveToTheCellUnderThePointer) {
   // Field 7 of the Present Value screen: columns 54-62.
   Screen s = Run("<A-p><Click:6,58>5<Click:6,60>9");
