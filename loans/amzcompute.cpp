@@ -415,9 +415,9 @@ bool Prepare(Work& w) {
       Refuse(kBadSkipMonths, kSkipMonthsField);
       return false;
     }
-    if (!PrepareSeries(w)) return false;
     if (!ValidateRateChanges(w)) return false;
     if (!ValidateBalloons(w)) return false;
+    // After the validations, which may have re-read the blocks.
     if (!PrepareSeries(w)) return false;
   }
   if (Present(l.codeState) && (l.code == 26 || l.code == 52) && gSettings.basis == 1) {
