@@ -30,8 +30,8 @@ struct Cell { int start, width; };
 constexpr Cell kAmount{1, 13}, kFirst{32, 8}, kCount{41, 3}, kLast{45, 8}, kPayment{57, 10};
 
 // The text of a cell on row 6; the dump is UTF-8, so columns count glyphs.
-std::string CellText(const Dump& d, Cell c) {
-  const std::string& r = d.rows[5];
+std::string CellText(const Dump& d, Cell c, int row = 6) {
+  const std::string& r = d.rows[size_t(row - 1)];
   std::string out;
   int col = 1;
   for (size_t i = 0; i < r.size();) {
@@ -135,6 +135,22 @@ TEST(AmortizationScreen, TwoPaymentsAtLeast) {
   EXPECT_EQ(Trim(dumps[0].rows[24]), "There must be at least two regular payments.");
   // The cursor went to #of Pds: the 7 typed after the message lands there.
   EXPECT_EQ(Trim(CellText(dumps[1], kCount)), "7");
+}
+
+TEST(AmortizationScreen, ExtendedOptionsCloseALowPaymentWithABalloon) {
+  // X shows the Extended options; 300 a month does not repay 12,000 at 12%
+  // in 24 payments, so a balloon on the last date closes the loan.
+  auto dumps = RunQu2("X12000<Tab>1/1/24<Tab>12<Tab>2/1/24<Tab>24<Tab><Tab><Tab>300<Tab>C<Dump>");
+  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  const Dump& d = dumps[0];
+  ASSERT_NE(d.rows[6].find("Additional periodic pmts:"), std::string::npos);
+  double b = 12000;
+  for (int k = 1; k < 24; ++k) b += std::round(b * 0.01 * 100) / 100 - 300;
+  const double last = b + std::round(b * 0.01 * 100) / 100;
+  constexpr Cell kBalloonDate{10, 8}, kBalloonAmount{19, 12};
+  EXPECT_EQ(Trim(CellText(d, kBalloonDate, 13)), "1/ 1/26");
+  EXPECT_EQ(CellText(d, kBalloonAmount, 13), FormatAmount(last, 12, true));
+  EXPECT_EQ(d.Attr(13, kBalloonAmount.start + kBalloonAmount.width - 1), kComputed);
 }
 
 TEST(AmortizationScreen, NothingToSolveShowsNothing) {
