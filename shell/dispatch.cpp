@@ -497,21 +497,20 @@ void CopyLineCommand() {
 
 std::string VersionMessage() { return "Quantorix version " + VersionText(); }
 
-void ShowResultMessage(std::string_view text, bool printVisibleOnly) {
-  for (;;) {
-    Key k = Msg().MessageBox(text);
-    if (k.ch == 15) {
-      if (H().copyScreenQuestion) H().copyScreenQuestion(printVisibleOnly);
-    } else if (k.ch == 16) {
-      if (H().printScreen) H().printScreen();
-    } else if (k.ch == 0 && k.scan == scan::kAltK) {
-      if (H().calculator) H().calculator(0);
-    } else if (k.ch == 0 && k.scan == scan::kAltD) {
-      if (H().calendar) H().calendar(0);
-    } else {
-      return;
-    }
-  }
+void InstallResultMessageActions() {
+  ResultMessageActions& a = GetResultMessageActions();
+  a.copyScreen = [](bool visibleOnly) {
+    if (H().copyScreenQuestion) H().copyScreenQuestion(visibleOnly);
+  };
+  a.printScreen = [] {
+    if (H().printScreen) H().printScreen();
+  };
+  a.calculator = [] {
+    if (H().calculator) H().calculator(0);
+  };
+  a.calendar = [] {
+    if (H().calendar) H().calendar(0);
+  };
 }
 
 void DrawBottomLine() {

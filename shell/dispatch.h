@@ -92,10 +92,9 @@ int PreviousBlockOf(int block);
 void AskExit(bool unload);
 // The copy prompt of Ctrl-C in the dated blocks.
 void CopyLineCommand();
-// A screen's result or warning on line 25; while it waits, Ctrl-O, Ctrl-P,
-// Alt-K and Alt-D act without ending it. printVisibleOnly picks the
-// screen-printing routine.
-void ShowResultMessage(std::string_view text, bool printVisibleOnly);
+// ShowResultMessage lives with the editing operations (worksheet/editing.h)
+// so the screens can reach it; the dispatcher installs its key actions.
+void InstallResultMessageActions();
 // "Quantorix version " and the version text.
 std::string VersionMessage();
 // F8: the whole screen drawn again through the show handler.

@@ -46,6 +46,7 @@ void ConnectModules() {
   RegisterArbitraryLoanScreen();
   InitMenus();
   SetMenuBarPainter(DrawMenuBar);
+  InstallResultMessageActions();
   MenuHooks& m = GetMenuHooks();
   if (!m.exampleRunning)
     m.exampleRunning = [] {

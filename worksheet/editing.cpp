@@ -647,4 +647,29 @@ void FlipToggle() {
   }
 }
 
+// --- result messages -------------------------------------------------------------
+
+ResultMessageActions& GetResultMessageActions() {
+  static ResultMessageActions actions;
+  return actions;
+}
+
+void ShowResultMessage(std::string_view text, bool printVisibleOnly) {
+  const ResultMessageActions& a = GetResultMessageActions();
+  for (;;) {
+    Key k = Msg().MessageBox(text);
+    if (k.ch == 15) {
+      if (a.copyScreen) a.copyScreen(printVisibleOnly);
+    } else if (k.ch == 16) {
+      if (a.printScreen) a.printScreen();
+    } else if (k.ch == 0 && k.scan == 37) {  // Alt-K
+      if (a.calculator) a.calculator();
+    } else if (k.ch == 0 && k.scan == 32) {  // Alt-D
+      if (a.calendar) a.calendar();
+    } else {
+      return;
+    }
+  }
+}
+
 }  // namespace qu

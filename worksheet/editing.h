@@ -4,7 +4,9 @@
 // payments-per-year and toggle fields, and the partner rule.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qu {
 
@@ -66,6 +68,19 @@ bool MethodShowsExempt(int method);
 // Clears (or, for the rate views, blanks on the screen) the partners of a
 // field the user entered a value into, on window line w of its block.
 void ApplyPartnerRule(int field, int windowLine);
+
+// A screen's result or warning on line 25. While it waits, Ctrl-O, Ctrl-P,
+// Alt-K and Alt-D do their work without ending it; any other key ends it.
+// printVisibleOnly picks the screen-printing routine of Ctrl-O.
+void ShowResultMessage(std::string_view text, bool printVisibleOnly);
+// What those keys do; the shell installs them, empty ones do nothing.
+struct ResultMessageActions {
+  std::function<void(bool visibleOnly)> copyScreen;
+  std::function<void()> printScreen;
+  std::function<void()> calculator;
+  std::function<void()> calendar;
+};
+ResultMessageActions& GetResultMessageActions();
 
 // Hooks for the lines other modules keep with a screen and for the
 // remembered file names; do nothing until their modules install them.
