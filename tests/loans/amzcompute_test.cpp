@@ -583,6 +583,24 @@ TEST_F(AmzCompute, SettlementRowCarriesPrepaidInterestAndPoints) {
   EXPECT_EQ(out.rows[1].date, D(2024, 3, 1));
 }
 
+TEST_F(AmzCompute, TypedPaymentLeavesADifferentFinalPayment) {
+  RecordingTableOutput out;
+  SetAmortizationTableOutput(&out);
+  Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 12);
+  // The annuity rounded up to the cent overpays a little by the end.
+  Num(kPaymentField, 1066.19);
+  Calc(kAmzTable);
+  ASSERT_EQ(out.rows.size(), 12u);
+  // Interest rounded to cents on a typed payment; the last row pays off.
+  long double b = 12000;
+  for (int k = 1; k < 12; ++k) b += std::round(static_cast<double>(b * 0.01L * 100)) / 100 - 1066.19L;
+  const long double last = b + std::round(static_cast<double>(b * 0.01L * 100)) / 100;
+  ASSERT_GT(std::fabs(static_cast<double>(last) - 1066.19), 0.005);
+  EXPECT_TRUE(out.totals.finalPaymentDiffers);
+  EXPECT_NEAR(out.totals.finalPayment, static_cast<double>(last), 1e-6);
+  EXPECT_EQ(out.rows.back().balance, 0);
+}
+
 TEST_F(AmzCompute, RuleOf78TableFractions) {
   RecordingTableOutput out;
   SetAmortizationTableOutput(&out);
