@@ -419,6 +419,15 @@ TEST_F(MainLoopRun, LettersOpenMenusExceptWhereTheyAreCommands) {
   EXPECT_TRUE(file.Shows("Open     Ctrl-R"));
   Screen f10 = Run("<A-a><F10>");
   EXPECT_TRUE(f10.Shows("Open     Ctrl-R"));
+  // S flips the SIMPLE/COMPOUND field (row 21, columns 53-60 under the
+  // fourth-block layout) and opens the Settings menu anywhere else.
+  Screen simple = Run("<A-p>V<PgUp><Tab>S");
+  EXPECT_EQ(simple.Text(21, 53, 8), " SIMPLE ");
+  Screen back = Run("<A-p>V<PgUp><Tab>SS");
+  EXPECT_EQ(back.Text(21, 53, 8), "COMPOUND");
+  Screen settings = Run("<A-p>V<PgUp><Tab><Tab>S");
+  EXPECT_TRUE(settings.Shows("Computational"));
+  EXPECT_EQ(settings.Text(21, 53, 8), "COMPOUND");
   // An item chosen in a menu is carried out as its key: Edit, Copy line.
   Screen copied = Run("<A-m>100<Home>E<Enter>");
   EXPECT_EQ(copied.Trimmed(7, 2, 10), "100.00");
