@@ -171,6 +171,21 @@ TEST_F(MainLoopRun, MinusAtTheFirstColumnTogglesTheSign) {
   }
 }
 
+TEST_F(MainLoopRun, InsertKeyTogglesInsertMode) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+  } cases[] = {
+      {"123<Home><Right>9", "193"},
+      {"123<Home><Right><Ins>9", "1923"},
+      {"123<Home><Right><Ins><Ins>9", "193"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(std::string("<A-a>") + c.keys);
+    EXPECT_EQ(s.Trimmed(6, 1, 13), c.shown) << c.keys;
+  }
+}
+
 // --- lines -------------------------------------------------------------------------
 
 TEST_F(MainLoopRun, CopyLineLeavesTheCursorOnTheUpperCopy) {
