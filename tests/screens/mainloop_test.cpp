@@ -434,6 +434,12 @@ TEST_F(MainLoopRun, LettersOpenMenusExceptWhereTheyAreCommands) {
   EXPECT_TRUE(file.Shows("Open     Ctrl-R"));
   Screen f10 = Run("<A-a><F10>");
   EXPECT_TRUE(f10.Shows("Open     Ctrl-R"));
+  // A click on line 1 opens the menu under the pointer; right of the last
+  // title, the Windows menu.
+  Screen clickEdit = Run("<A-a><Click:1,13>");
+  EXPECT_TRUE(clickEdit.Shows("Copy line       Ctrl-C"));
+  Screen clickRight = Run("<A-a><Click:1,70>");
+  EXPECT_TRUE(clickRight.Shows("Last active    Alt-L"));
   // S flips the SIMPLE/COMPOUND field (row 21, columns 53-60 under the
   // fourth-block layout) and opens the Settings menu anywhere else.
   Screen simple = Run("<A-p>V<PgUp><Tab>S");
