@@ -412,6 +412,8 @@ class TmuxRun : public testing::Test {
                       " bash --norc --noprofile -i";
     Tmux(cmd);
     started_ = true;
+    // So that a keyboard mode left on changes what the shell gets.
+    Tmux("set -s extended-keys on");
     ASSERT_EQ(Format("#{pane_width}x#{pane_height}"), "80x25");
     ASSERT_TRUE(WaitUntil([&] { return PromptReady(); })) << Capture(false);
     TypeLine("stty -g > before; echo PRE-RUN-$((6*7))");
@@ -495,6 +497,20 @@ class TmuxRun : public testing::Test {
     return t[last - 1];
   }
 
+  // What a program reading the tty in the shell's own modes gets for a
+  // key that has no plain form: nothing, unless a keyboard mode was left on.
+  std::string KeysAtTheShell() {
+    if (!WaitUntil([&] { return PromptReady(); })) return "(no prompt) " + Capture(false);
+    TypeLine("cat -v");
+    pid_t shell = static_cast<pid_t>(std::stol(Format("#{pane_pid}")));
+    WaitUntil([&] {
+      std::vector<pid_t> c = Children(shell);
+      return !c.empty() && ReadFile("/proc/" + std::to_string(c.front()) + "/comm") == "cat\n";
+    });
+    Keys("a C-Enter b Enter C-d");
+    return LineBeforePrompt();
+  }
+
   std::string socket_;
   fs::path dir_;
   bool started_ = false;
@@ -513,6 +529,8 @@ struct ScreenCase {
   const char* args;
   bool dataScreen;  // skipped while the keys cannot reach it
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class TmuxScreens : public TmuxRun, public testing::WithParamInterface<ScreenCase> {};
 
@@ -573,6 +591,8 @@ struct EndCase {
   const char* exitLine;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class TmuxEnds : public TmuxRun, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
@@ -620,6 +640,7 @@ TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
   std::vector<std::string> t = Text();
   t.resize(static_cast<size_t>(LastRow(t) + 1));
   EXPECT_EQ(std::vector<std::string>(t.begin() + std::min<size_t>(2, t.size()), t.end()), want);
+  EXPECT_EQ(KeysAtTheShell(), "ab");
 }
 
 const EndCase kEndCases[] = {
@@ -674,6 +695,7 @@ TEST_F(TmuxRun, StopGivesTheShellItsScreenAndFgTakesItBack) {
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
   ExpectShellScreenBack(line);
+  EXPECT_EQ(KeysAtTheShell(), "ab");
 }
 
 }  // namespace
