@@ -425,6 +425,16 @@ TEST_F(MainLoopRun, VersionMessageAndItsStandIn) {
   EXPECT_FALSE(plain.Shows("version"));
 }
 
+TEST_F(MainLoopRun, MemoryReportAndItsStandIn) {
+  for (const char* key : {"<S-C-u>", "<A-u>"}) {
+    Screen s = Run(std::string("<A-a>") + key);
+    EXPECT_EQ(s.Text(25, 1, 19), " Available memory: ") << key;
+    EXPECT_TRUE(s.Shows("Largest single chunk: ")) << key;
+  }
+  Screen plain = Run("<A-a><C-u>");
+  EXPECT_FALSE(plain.Shows("Available memory"));
+}
+
 TEST_F(MainLoopRun, LettersOpenMenusExceptWhereTheyAreCommands) {
   Screen edit = Run("<A-a>E");
   EXPECT_TRUE(edit.Shows("Copy line       Ctrl-C"));
