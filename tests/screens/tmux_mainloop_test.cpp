@@ -129,6 +129,12 @@ TEST_F(TmuxMainLoop, MenuTypingTabClickAndExit) {
   Keys("5 2 5");
   ASSERT_TRUE(WaitRow(6, "525")) << Pane();
 
+  // Alt-V stands in for Shift+Ctrl-V where the terminal cannot tell.
+  Keys("M-v");
+  ASSERT_TRUE(WaitRow(25, "Quantorix version")) << Pane();
+  Keys("Space");
+  ASSERT_TRUE(WaitRow(25, "Settings:")) << Pane();
+
   Keys("M-x");
   ASSERT_TRUE(WaitFor(" Exit to DOS (Y/N) ?")) << Pane();
   EXPECT_EQ(Row(12).find(" Exit to DOS (Y/N) ?"), 28u) << Row(12);
