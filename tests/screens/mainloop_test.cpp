@@ -407,6 +407,17 @@ TEST_F(MainLoopRun, ClicksMoveToTheCellUnderThePointer) {
   EXPECT_EQ(frame.Trimmed(6, 2, 8), "5/");
 }
 
+TEST_F(MainLoopRun, ClicksOnTheScrollBarScrollTheBlock) {
+  const std::string lines = "<A-a><A-n>013126<Tab>100<C-c>30<Enter>";
+  Screen before = Run(lines);
+  EXPECT_EQ(before.Text(6, 2, 8), " 1/31/26");
+  // The down arrow of the Chronological block's bar, below its last row.
+  Screen down = Run(lines + "<Click:24,80>");
+  EXPECT_EQ(down.Text(6, 2, 8), " 2/28/26");
+  Screen up = Run(lines + "<Click:24,80><Click:24,80><Click:5,80>");
+  EXPECT_EQ(up.Text(6, 2, 8), " 2/28/26");
+}
+
 TEST_F(MainLoopRun, ShiftEnterAndItsStandIn) {
   for (const char* key : {"<S-Enter>", "<C-Down>"}) {
     Screen s = Run(std::string("<A-m><Tab>5") + key + "7");
