@@ -92,6 +92,12 @@ char ProcessState(pid_t pid) {
   return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
 }
 
+bool HangupIgnored(pid_t pid) {
+  for (const std::string& l : Lines(ReadFile("/proc/" + std::to_string(pid) + "/status")))
+    if (l.rfind("SigIgn:", 0) == 0) return (std::stoull(l.substr(7), nullptr, 16) >> (SIGHUP - 1)) & 1;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // A pane captured with its escapes, read back into cells.
 
@@ -368,7 +374,12 @@ class TmuxRun : public testing::Test {
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
-  void Keys(const std::string& names) { Tmux("send-keys -t qu " + names); }
+  // Tmux key names; "|" separates one send-keys from the next, so that
+  // literal text (-l) and raw bytes (-H) can follow named keys.
+  void Keys(const std::string& names) {
+    std::istringstream in(names);
+    for (std::string part; std::getline(in, part, '|');) Tmux("send-keys -t qu " + part);
+  }
   void TypeLine(const std::string& text) {
     Tmux("send-keys -t qu -l " + Quote(text));
     Tmux("send-keys -t qu Enter");
@@ -573,10 +584,63 @@ const ScreenCase kScreenCases[] = {
     {"Amortization256", "<A-a>", "M-a", k256, "", true},
     {"Amortization16", "<A-a>", "M-a", k16, "", true},
     {"MortgageMono", "<A-m>", "M-m", k256, "MONO", true},
+    // Typed cells, a calculation and its computed cells.
+    {"AmortizationCalculated", "<A-a>100000<Tab>12-22-26<Tab>6.5<Tab><Tab>360<F9>",
+     "M-a|-l 100000|Tab|-l 12-22-26|Tab|-l 6.5|Tab Tab|-l 360|F9", kTrueColor, "", true},
+    // A click on the menu bar, as an SGR mouse report: press and release at row 1, column 8.
+    {"FileMenuByClick", "<A-a><Click:1,8>", "M-a|-H 1b 5b 3c 30 3b 38 3b 31 4d 1b 5b 3c 30 3b 38 3b 31 6d",
+     k16, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, TmuxScreens, testing::ValuesIn(kScreenCases),
                          [](const testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TmuxRun, ResizedAwayAndBackShowsTheScreenAgain) {
+  std::optional<Screen> opening = Headless("");
+  ASSERT_TRUE(opening);
+  std::optional<Screen> screen = Headless("<A-m>");
+  ASSERT_TRUE(screen);
+  StartShell(kTrueColor);
+  pid_t pid = Launch("sh run", 2);
+  ASSERT_NE(pid, 0) << Capture(false);
+  ASSERT_TRUE(ShowsScreen(*opening));
+  Keys("M-m");
+  ASSERT_TRUE(ShowsScreen(*screen));
+  Tmux("resize-window -t qu -x 70 -y 20");
+  ASSERT_TRUE(WaitUntil([&] { return Capture(false).find("This one is 70 x 20.") != std::string::npos; }))
+      << Capture(false);
+  // Keys typed while nothing can be seen are not acted on.
+  Keys("-l 123");
+  Tmux("resize-window -t qu -x 80 -y 25");
+  EXPECT_TRUE(ShowsScreen(*screen));
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return Gone(pid); }));
+}
+
+TEST_F(TmuxRun, LargerPaneShowsTheScreenAtTheTopLeft) {
+  std::optional<Screen> opening = Headless("");
+  ASSERT_TRUE(opening);
+  std::optional<Screen> screen = Headless("<A-i>");
+  ASSERT_TRUE(screen);
+  StartShell(k256);
+  Tmux("resize-window -t qu -x 100 -y 30");
+  ASSERT_TRUE(WaitUntil([&] { return Format("#{pane_width}x#{pane_height}") == "100x30"; }));
+  pid_t pid = Launch("sh run", 2);
+  ASSERT_NE(pid, 0) << Capture(false);
+  ASSERT_TRUE(ShowsScreen(*opening));
+  Keys("M-i");
+  EXPECT_TRUE(ShowsScreen(*screen));
+  // Outside the 80 x 25 screen: blank, in the terminal's own colours.
+  auto rows = ParsePane(Capture(true));
+  ASSERT_GE(rows.size(), 25u);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = (r < 25 ? 80 : 0); c < rows[r].size(); ++c) {
+      EXPECT_EQ(rows[r][c].ch, " ") << "row " << r + 1 << " column " << c + 1;
+      EXPECT_EQ(rows[r][c].sgr.bg, kDefault) << "row " << r + 1 << " column " << c + 1;
+    }
+  kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return Gone(pid); }));
+}
 
 // ---------------------------------------------------------------------------
 // The terminal is given back.
@@ -654,6 +718,30 @@ const EndCase kEndCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ends, TmuxEnds, testing::ValuesIn(kEndCases),
                          [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+
+// The terminal itself goes away: the program must end, not spin or hang,
+// also when hang-ups were ignored by whoever started it.
+class TmuxClosed : public TmuxRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(TmuxClosed, ClosedPaneEndsTheProgram) {
+  const bool hangupsIgnored = GetParam();
+  std::optional<Screen> opening = Headless("");
+  ASSERT_TRUE(opening);
+  StartShell(k256);
+  // Another window keeps the server alive once the pane is gone.
+  Tmux("new-window -d -t qu sleep 30");
+  const std::string program = std::string("./qu2 --today ") + kToday + " =home";
+  pid_t pid = Launch(hangupsIgnored ? "sh -c \"trap '' HUP; exec " + program + "\"" : program, 1);
+  ASSERT_NE(pid, 0) << Capture(false);
+  ASSERT_TRUE(ShowsScreen(*opening));
+  EXPECT_EQ(HangupIgnored(pid), hangupsIgnored);
+  Tmux("kill-pane -t qu:0");
+  EXPECT_TRUE(WaitUntil([&] { return Gone(pid); })) << "state " << ProcessState(pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, TmuxClosed, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "HangupsIgnored" : "Plain");
+});
 
 TEST_F(TmuxRun, StopGivesTheShellItsScreenAndFgTakesItBack) {
   std::optional<Screen> opening = Headless("");
