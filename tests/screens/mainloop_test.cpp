@@ -13,7 +13,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <deque>
+#include <memory>
 #include <vector>
+
+#include "settings/settings.h"
+#include "shell/console/console.h"
+#include "shell/dispatch.h"
+#include "shell/menus.h"
+#include "worksheet/dates.h"
+#include "worksheet/messages.h"
+#include "worksheet/model.h"
+#include "worksheet/palette.h"
+#include "worksheet/windows.h"
 
 namespace qu {
 namespace {
@@ -481,6 +493,144 @@ TEST_F(MainLoopRun, ClipboardIndicatorOnLine25) {
   // Pasted into the balance field of block 9 (row 22, columns 62-76).
   Screen pasted = Run("<A-a>1000<Tab><S-Tab>M<Down><Tab>R");
   EXPECT_EQ(pasted.Trimmed(22, 62, 15), "1,000.00");
+}
+
+}  // namespace
+}  // namespace qu
+
+// --- Alt held down alone -------------------------------------------------------
+// On a console that can report the keys held (the terminal keyboard
+// protocol), the dispatcher runs in-process.
+
+namespace qu {
+namespace {
+
+// Keys at given times; Alt reads as held until the first of them.
+class HeldKeysBackend : public ConsoleBackend {
+ public:
+  struct Timed {
+    int64_t at;
+    Key key;
+  };
+  std::deque<Timed> keys;
+  std::vector<Frame> frames;
+  int64_t now = 0;
+  int64_t altUntil = 0;
+
+  void Present(const Frame& f) override { frames.push_back(f); }
+  bool WaitEvent(InputEvent& ev, int timeoutMs) override {
+    if (keys.empty()) {
+      if (timeoutMs < 0) throw ConsoleInputExhausted{};
+      now += timeoutMs;
+      return false;
+    }
+    if (timeoutMs >= 0 && keys.front().at > now + timeoutMs) {
+      now += timeoutMs;
+      return false;
+    }
+    if (keys.front().at > now) now = keys.front().at;
+    ev.kind = InputEvent::Kind::Key;
+    ev.key = keys.front().key;
+    keys.pop_front();
+    return true;
+  }
+  int64_t NowMs() override { return now; }
+  int64_t TimeOfDayHundredths() override { return 3240000 + now / 10; }
+  CivilDate Today() override { return CivilDate{2026, 12, 22}; }
+  void Sleep(int ms) override { now += ms; }
+  void Beep() override {}
+  int PolledShiftState() override { return now < altUntil ? kAlt : 0; }
+  bool MousePresent() override { return false; }
+
+  bool Showed(const std::string& text) const {
+    for (const Frame& f : frames)
+      for (int r = 0; r < kRows; ++r) {
+        std::string row;
+        for (int c = 0; c < kCols; ++c) row += char(f.cells[r][c].ch);
+        if (row.find(text) != std::string::npos) return true;
+      }
+    return false;
+  }
+};
+
+class MenuBarMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto be = std::make_unique<HeldKeysBackend>();
+    backend = be.get();
+    InstallConsole(std::make_unique<Console>(std::move(be)));
+    Con().SetColorMode(true);
+    gSettings = Settings{};
+    gSettings.lastScreen = kAmortizationScreen;
+    InitToday(CivilDate{2026, 12, 22});
+    InitWindows();
+    InitWorksheet();
+    InitMenus();
+    activeScreen = kAmortizationScreen;
+    DrawMenuBar();
+    ResetDispatchState();
+  }
+  void TearDown() override { InstallConsole(nullptr); }
+
+  // One pass with Alt held for 200 ms, then the keys 100 ms apart.
+  void Pass(std::vector<Key> keys) {
+    backend->altUntil = 200;
+    int64_t at = 200;
+    for (Key k : keys) backend->keys.push_back({at += 100, k});
+    try {
+      DispatchKey();
+    } catch (const ConsoleInputExhausted&) {
+    }
+  }
+
+  HeldKeysBackend* backend = nullptr;
+  RecordingMessages rec;
+  ScopedMessages scope{&rec};
+};
+
+constexpr Key kEsc{27, 1};
+
+TEST_F(MenuBarMode, TheSymbolIsLitWhileAltIsHeld) {
+  Pass({kEsc});
+  bool lit = false;
+  for (const Frame& f : backend->frames) lit = lit || f.cells[0][2].attr == Attr(PaletteUse::kSelectedTitle);
+  EXPECT_TRUE(lit);
+  EXPECT_NE(Con().At(1, 3).attr, 48);
+  // Esc ends the pass with no menu opened.
+  EXPECT_FALSE(backend->Showed("Contextual Help"));
+  EXPECT_FALSE(backend->Showed("Choose a calc script  Shft-F1"));
+}
+
+TEST_F(MenuBarMode, KeysPickTheMenu) {
+  struct Case {
+    Key key;
+    const char* shows;
+  } cases[] = {
+      {Key{0, 75}, "Contextual Help"},                  // Left: Help
+      {Key{'h', 35}, "Contextual Help"},                // H: Help
+      {Key{0, 77}, "Open     Ctrl-R"},                  // Right: File
+      {Key{0, 80}, "Choose a calc script  Shft-F1"},    // Down: system menu
+      {Key{13, 28}, "Choose a calc script  Shft-F1"},   // Enter: system menu
+      {Key{'c', 46}, "Calculate                         C"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Pass({c.key, kEsc});
+    EXPECT_TRUE(backend->Showed(c.shows)) << int(c.key.ch) << "/" << int(c.key.scan);
+  }
+}
+
+TEST_F(MenuBarMode, NoModeWhenAltComesWithAKey) {
+  // Alt-W arrives at once: the Windows menu opens by its own key.
+  backend->altUntil = 0;
+  backend->keys.push_back({0, Key{0, 17}});
+  backend->keys.push_back({100, kEsc});
+  try {
+    DispatchKey();
+  } catch (const ConsoleInputExhausted&) {
+  }
+  EXPECT_TRUE(backend->Showed("Last active    Alt-L"));
+  for (const Frame& f : backend->frames) EXPECT_NE(f.cells[0][2].attr, Attr(PaletteUse::kSelectedTitle));
 }
 
 }  // namespace
