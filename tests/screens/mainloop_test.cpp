@@ -394,6 +394,15 @@ TEST_F(MainLoopRun, ArrowsPagesAndBlockMoves) {
       // Investment and Arbitrary loan.
       {"<A-i><Down>5", 15, 8, 8, "5/"},
       {"<A-r><Down>5", 12, 2, 8, "5/"},
+      // Extended options: Down from the loan line goes to the field eleven
+      // on in block 10, held to its fields; PgDn follows the block order.
+      {"<A-a>X<Down>5", 7, 32, 8, "5/"},
+      {"<A-a>X<Tab><Tab><Down>5", 7, 32, 8, "5/"},
+      {"<A-a>X<PgDn>5", 13, 10, 8, "5/"},
+      {"<A-a>X<PgDn><PgDn>5", 13, 42, 8, "5/"},
+      // Investment: Tab from block 16 goes to 17, and 17 wraps in itself.
+      {"<A-i><Tab><Tab><Tab>5", 5, 38, 8, "5/"},
+      {"<A-i><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Tab>5", 5, 38, 8, "5/"},
       // Within a cell, and out of it.
       {"<A-a>12<Home><Right>9", 6, 1, 13, "19"},
       {"<A-a>12<End>9", 6, 1, 13, "12          9"},
