@@ -743,7 +743,13 @@ INSTANTIATE_TEST_SUITE_P(Closed, TmuxClosed, testing::Bool(), [](const testing::
   return std::string(i.param ? "HangupsIgnored" : "Plain");
 });
 
-TEST_F(TmuxRun, StopGivesTheShellItsScreenAndFgTakesItBack) {
+// Stopped, then continued in the foreground; or first sent on in the
+// background (bg), where it must stop again without touching the shell's
+// screen, until fg.
+class TmuxStop : public TmuxRun, public testing::WithParamInterface<bool> {};
+
+TEST_P(TmuxStop, StopGivesTheShellItsScreenAndFgTakesItBack) {
+  const bool bgFirst = GetParam();
   std::optional<Screen> opening = Headless("");
   ASSERT_TRUE(opening);
   std::optional<Screen> settings = Headless("<A-s>");
@@ -765,6 +771,17 @@ TEST_F(TmuxRun, StopGivesTheShellItsScreenAndFgTakesItBack) {
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   ExpectShellScreenBack(line);
 
+  if (bgFirst) {
+    TypeLine("bg");
+    ASSERT_EQ(LineBeforePrompt(), "[1]+ " + line + " &");
+    std::vector<std::string> shellRows = Text();
+    // Continued, it finds the terminal is not its own and stops again.
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; })) << "state " << ProcessState(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ProcessState(pid), 'T');
+    EXPECT_EQ(Text(), shellRows);
+    EXPECT_EQ(Modes(), modesBefore_);
+  }
   TypeLine("fg");
   // Repainted whole, colours and all, in the modes it had.
   EXPECT_TRUE(ShowsScreen(*opening)) << "after fg";
@@ -785,5 +802,9 @@ TEST_F(TmuxRun, StopGivesTheShellItsScreenAndFgTakesItBack) {
   ExpectShellScreenBack(line);
   EXPECT_EQ(KeysAtTheShell(), "ab");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stop, TmuxStop, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "BgThenFg" : "Fg");
+});
 
 }  // namespace
