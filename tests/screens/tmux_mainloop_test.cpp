@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +143,12 @@ TEST_F(TmuxMainLoop, MenuTypingTabClickAndExit) {
   ASSERT_TRUE(WaitFor(" Save screen (Y/N) ?")) << Pane();
   Keys("n");
 
-  for (int waited = 0; waited < 4000 && ReadFile(dir_ + "/after").empty(); waited += 20)
+  // The shell writes the exit code first and the tty settings after it.
+  auto lines = [&] {
+    std::string a = ReadFile(dir_ + "/after");
+    return std::count(a.begin(), a.end(), '\n');
+  };
+  for (int waited = 0; waited < 4000 && lines() < 2; waited += 20)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ReadFile(dir_ + "/after"), "EXIT=0\n" + ReadFile(dir_ + "/before"));
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
