@@ -181,8 +181,10 @@ struct TableRow {
   long survivors;
 };
 
+// The SSA 2017 period life tables (public domain), kept beside this test so a
+// fresh clone carries its own reference.
 std::vector<TableRow> Reference(const std::string& sex) {
-  std::ifstream in(std::string(QU_SHARED_DIR) + "/data/ssa2017-" + sex + ".tsv");
+  std::ifstream in(std::string(QU_SOURCE_DIR) + "/tests/shell/data/ssa2017-" + sex + ".tsv");
   std::vector<TableRow> rows;
   std::string line;
   while (std::getline(in, line)) {
