@@ -94,7 +94,8 @@ char ProcessState(pid_t pid) {
 
 bool HangupIgnored(pid_t pid) {
   for (const std::string& l : Lines(ReadFile("/proc/" + std::to_string(pid) + "/status")))
-    if (l.rfind("SigIgn:", 0) == 0) return (std::stoull(l.substr(7), nullptr, 16) >> (SIGHUP - 1)) & 1;
+    if (l.rfind("SigIgn:", 0) == 0)
+      return (std::stoull(l.substr(7), nullptr, 16) >> (SIGHUP - 1)) & 1;
   return false;
 }
 
@@ -197,7 +198,8 @@ std::vector<std::vector<PaneCell>> ParsePane(const std::string& captured) {
         } else {
           // Any other sequence (a hyperlink, say) ends with BEL or ESC \.
           size_t j = i + 1;
-          while (j < line.size() && line[j] != '\a' && !(line[j] == '\\' && line[j - 1] == 0x1b)) ++j;
+          while (j < line.size() && line[j] != '\a' && !(line[j] == '\\' && line[j - 1] == 0x1b))
+            ++j;
           i = j + 1;
         }
         continue;
@@ -258,11 +260,15 @@ TEST(PaneReading, SgrOfEveryDepthGivesTheDosColour) {
       std::string sgr;
       int fg, bg;
     } const cases[] = {
-        {std::to_string((a < 8 ? 30 : 90) + (a & 7)) + ";" + std::to_string((a < 8 ? 40 : 100) + (a & 7)), c,
-         c},
-        {"38;5;" + std::to_string(qu::Nearest256(rgb)) + ";48;5;" + std::to_string(qu::Nearest256(rgb)), c, c},
-        {"38;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" + std::to_string(rgb.b), c,
-         kDefault},
+        {std::to_string((a < 8 ? 30 : 90) + (a & 7)) + ";" +
+             std::to_string((a < 8 ? 40 : 100) + (a & 7)),
+         c, c},
+        {"38;5;" + std::to_string(qu::Nearest256(rgb)) + ";48;5;" +
+             std::to_string(qu::Nearest256(rgb)),
+         c, c},
+        {"38;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" +
+             std::to_string(rgb.b),
+         c, kDefault},
         {"38;5;" + std::to_string(a), c, kDefault},
     };
     for (const auto& k : cases) {
@@ -319,7 +325,8 @@ class TmuxRun : public testing::Test {
     fs::create_directories(dir_ / "tmp");
     fs::create_symlink(QU2_BIN, dir_ / "qu2");
     // Short command lines: a wrapped line would not read back as typed.
-    std::ofstream(dir_ / "run") << "./qu2 --today " << kToday << " \"$@\" =home; echo EXIT=$?; stty -g > after\n";
+    std::ofstream(dir_ / "run") << "./qu2 --today " << kToday
+                                << " \"$@\" =home; echo EXIT=$?; stty -g > after\n";
   }
   void TearDown() override {
     if (started_) Tmux("kill-server");
@@ -335,8 +342,10 @@ class TmuxRun : public testing::Test {
 
   std::string Env(const Depth& d) const {
     std::string home = (dir_ / "user").string();
-    std::string e = "env -i HOME=" + Quote(home) + " XDG_DATA_HOME=" + Quote(home + "/.local/share") +
-                    " XDG_CONFIG_HOME=" + Quote(home + "/.config") + " TMPDIR=" + Quote((dir_ / "tmp").string()) +
+    std::string e = "env -i HOME=" + Quote(home) +
+                    " XDG_DATA_HOME=" + Quote(home + "/.local/share") +
+                    " XDG_CONFIG_HOME=" + Quote(home + "/.config") +
+                    " TMPDIR=" + Quote((dir_ / "tmp").string()) +
                     " PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=" + d.term;
     if (d.colorterm) e += std::string(" COLORTERM=") + d.colorterm;
     return e;
@@ -346,13 +355,15 @@ class TmuxRun : public testing::Test {
   std::optional<Screen> Headless(const std::string& keys, const std::string& args = "") {
     fs::path out = dir_ / "dump";
     FreshHome();
-    std::string cmd = "cd " + Quote(dir_.string()) + " && " + Env(kTrueColor) + " ./qu2 --headless --attrs --today " +
-                      kToday + " --screen-out " + Quote(out.string()) + " --keys " + Quote(keys) + " " + args +
+    std::string cmd = "cd " + Quote(dir_.string()) + " && " + Env(kTrueColor) +
+                      " timeout 20 ./qu2 --headless --attrs --today " + kToday + " --screen-out " +
+                      Quote(out.string()) + " --keys " + Quote(keys) + " " + args +
                       " =home </dev/null";
     int rc = std::system(cmd.c_str());
     std::vector<std::string> lines = Lines(ReadFile(out));
     if (rc != 0 || lines.size() != 2 * kRows) {
-      ADD_FAILURE() << "headless run with keys " << keys << ": status " << rc << ", " << lines.size() << " lines";
+      ADD_FAILURE() << "headless run with keys " << keys << ": status " << rc << ", "
+                    << lines.size() << " lines";
       return std::nullopt;
     }
     Screen s;
@@ -361,8 +372,12 @@ class TmuxRun : public testing::Test {
     return s;
   }
 
-  std::string Tmux(const std::string& args) { return Shell("tmux -u -L " + Quote(socket_) + " " + args + " 2>/dev/null"); }
-  std::string Capture(bool escapes) { return Tmux(std::string("capture-pane -p -N -t qu") + (escapes ? " -e" : "")); }
+  std::string Tmux(const std::string& args) {
+    return Shell("env -u TMUX tmux -u -L " + Quote(socket_) + " " + args + " 2>/dev/null");
+  }
+  std::string Capture(bool escapes) {
+    return Tmux(std::string("capture-pane -p -N -t qu") + (escapes ? " -e" : ""));
+  }
   std::vector<std::string> Text() {
     std::vector<std::string> l = Lines(Capture(false));
     for (auto& s : l) s = TrimRight(s);
@@ -375,10 +390,12 @@ class TmuxRun : public testing::Test {
     return s;
   }
   // Tmux key names; "|" separates one send-keys from the next, so that
-  // literal text (-l) and raw bytes (-H) can follow named keys.
+  // literal text (-l) and raw bytes (-H) can follow named keys. A part
+  // starting with "!" is a tmux command of its own.
   void Keys(const std::string& names) {
     std::istringstream in(names);
-    for (std::string part; std::getline(in, part, '|');) Tmux("send-keys -t qu " + part);
+    for (std::string part; std::getline(in, part, '|');)
+      Tmux(part.rfind('!', 0) == 0 ? part.substr(1) : "send-keys -t qu " + part);
   }
   void TypeLine(const std::string& text) {
     Tmux("send-keys -t qu -l " + Quote(text));
@@ -389,9 +406,11 @@ class TmuxRun : public testing::Test {
   std::string Modes() {
     return Format(
         "alternate=#{alternate_on} mouse_any=#{mouse_any_flag} mouse_all=#{mouse_all_flag} "
-        "mouse_button=#{mouse_button_flag} mouse_standard=#{mouse_standard_flag} mouse_sgr=#{mouse_sgr_flag} "
+        "mouse_button=#{mouse_button_flag} mouse_standard=#{mouse_standard_flag} "
+        "mouse_sgr=#{mouse_sgr_flag} "
         "mouse_utf8=#{mouse_utf8_flag} cursor=#{cursor_flag} keypad=#{keypad_flag} "
-        "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} wrap=#{wrap_flag} origin=#{origin_flag}");
+        "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} wrap=#{wrap_flag} "
+        "origin=#{origin_flag}");
   }
   std::string WaitFormat(const std::string& f, const std::string& want, int ms = 2000) {
     std::string got;
@@ -418,9 +437,9 @@ class TmuxRun : public testing::Test {
   // An interactive shell in the pane, with a line of its own output above
   // the prompt that the program must leave in place.
   void StartShell(const Depth& d) {
-    std::string cmd = "-f /dev/null new-session -d -s qu -x 80 -y 25 -c " + Quote(dir_.string()) + " " + Env(d) +
-                      " HISTFILE=/dev/null " + Quote(std::string("PS1=") + kPrompt + " ") +
-                      " bash --norc --noprofile -i";
+    std::string cmd = "-f /dev/null new-session -d -s qu -x 80 -y 25 -c " + Quote(dir_.string()) +
+                      " " + Env(d) + " HISTFILE=/dev/null " +
+                      Quote(std::string("PS1=") + kPrompt + " ") + " bash --norc --noprofile -i";
     Tmux(cmd);
     started_ = true;
     // So that a keyboard mode left on changes what the shell gets.
@@ -467,10 +486,11 @@ class TmuxRun : public testing::Test {
     auto failure = ::testing::AssertionFailure();
     for (int r = 0; r < kRows; ++r) {
       if (got.text[r] != want.text[r])
-        failure << "row " << r + 1 << " text\n  pane:     " << got.text[r] << "\n  headless: " << want.text[r] << "\n";
+        failure << "row " << r + 1 << " text\n  pane:     " << got.text[r]
+                << "\n  headless: " << want.text[r] << "\n";
       if (got.attrs[r] != want.attrs[r])
-        failure << "row " << r + 1 << " attributes\n  pane:     " << got.attrs[r] << "\n  headless: " << want.attrs[r]
-                << "\n";
+        failure << "row " << r + 1 << " attributes\n  pane:     " << got.attrs[r]
+                << "\n  headless: " << want.attrs[r] << "\n";
     }
     return failure;
   }
@@ -491,7 +511,8 @@ class TmuxRun : public testing::Test {
         if (rows[r][c].ch != " " || rows[r][c].sgr.bg != kDefault) {
           const Sgr& s = rows[r][c].sgr;
           EXPECT_TRUE(s.fg == kDefault && s.bg == kDefault && s.other == 0)
-              << "row " << r + 1 << " column " << c + 1 << " is drawn in " << AttrHex(s) << ": " << now[r];
+              << "row " << r + 1 << " column " << c + 1 << " is drawn in " << AttrHex(s) << ": "
+              << now[r];
           if (!(s.fg == kDefault && s.bg == kDefault && s.other == 0)) return;
         }
   }
@@ -552,7 +573,8 @@ TEST_P(TmuxScreens, PaneEqualsTheHeadlessDump) {
   std::optional<Screen> want = Headless(c.scriptKeys, c.args);
   ASSERT_TRUE(want);
   if (c.dataScreen && want->text == opening->text)
-    GTEST_SKIP() << c.scriptKeys << " does not lead away from the opening screen yet:\n" << Show(*want);
+    GTEST_SKIP() << c.scriptKeys << " does not lead away from the opening screen yet:\n"
+                 << Show(*want);
 
   StartShell(c.depth);
   pid_t pid = Launch(std::string("sh run ") + c.args, 2);
@@ -587,13 +609,20 @@ const ScreenCase kScreenCases[] = {
     // Typed cells, a calculation and its computed cells.
     {"AmortizationCalculated", "<A-a>100000<Tab>12-22-26<Tab>6.5<Tab><Tab>360<F9>",
      "M-a|-l 100000|Tab|-l 12-22-26|Tab|-l 6.5|Tab Tab|-l 360|F9", kTrueColor, "", true},
+    // A bracketed paste types its characters.
+    {"PasteIntoACell", "<A-a>100000<Tab>12-22-26<Tab>",
+     "M-a|!set-buffer -b qu 100000|!paste-buffer -p -d -b qu -t qu|Tab|!set-buffer -b qu 12-22-26|"
+     "!paste-buffer -p -d -b qu -t qu|Tab",
+     kTrueColor, "", true},
     // A click on the menu bar, as an SGR mouse report: press and release at row 1, column 8.
-    {"FileMenuByClick", "<A-a><Click:1,8>", "M-a|-H 1b 5b 3c 30 3b 38 3b 31 4d 1b 5b 3c 30 3b 38 3b 31 6d",
-     k16, "", true},
+    {"FileMenuByClick", "<A-a><Click:1,8>",
+     "M-a|-H 1b 5b 3c 30 3b 38 3b 31 4d 1b 5b 3c 30 3b 38 3b 31 6d", k16, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, TmuxScreens, testing::ValuesIn(kScreenCases),
-                         [](const testing::TestParamInfo<ScreenCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<ScreenCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(TmuxRun, ResizedAwayAndBackShowsTheScreenAgain) {
   std::optional<Screen> opening = Headless("");
@@ -607,8 +636,9 @@ TEST_F(TmuxRun, ResizedAwayAndBackShowsTheScreenAgain) {
   Keys("M-m");
   ASSERT_TRUE(ShowsScreen(*screen));
   Tmux("resize-window -t qu -x 70 -y 20");
-  ASSERT_TRUE(WaitUntil([&] { return Capture(false).find("This one is 70 x 20.") != std::string::npos; }))
-      << Capture(false);
+  ASSERT_TRUE(WaitUntil([&] {
+    return Capture(false).find("This one is 70 x 20.") != std::string::npos;
+  })) << Capture(false);
   // Keys typed while nothing can be seen are not acted on.
   Keys("-l 123");
   Tmux("resize-window -t qu -x 80 -y 25");
@@ -717,7 +747,9 @@ const EndCase kEndCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, TmuxEnds, testing::ValuesIn(kEndCases),
-                         [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<EndCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // The terminal itself goes away: the program must end, not spin or hang,
 // also when hang-ups were ignored by whoever started it.
@@ -739,9 +771,10 @@ TEST_P(TmuxClosed, ClosedPaneEndsTheProgram) {
   EXPECT_TRUE(WaitUntil([&] { return Gone(pid); })) << "state " << ProcessState(pid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Closed, TmuxClosed, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
-  return std::string(i.param ? "HangupsIgnored" : "Plain");
-});
+INSTANTIATE_TEST_SUITE_P(Closed, TmuxClosed, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "HangupsIgnored" : "Plain");
+                         });
 
 // Stopped, then continued in the foreground; or first sent on in the
 // background (bg), where it must stop again without touching the shell's
@@ -776,7 +809,8 @@ TEST_P(TmuxStop, StopGivesTheShellItsScreenAndFgTakesItBack) {
     ASSERT_EQ(LineBeforePrompt(), "[1]+ " + line + " &");
     std::vector<std::string> shellRows = Text();
     // Continued, it finds the terminal is not its own and stops again.
-    ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; })) << "state " << ProcessState(pid);
+    ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; }))
+        << "state " << ProcessState(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(ProcessState(pid), 'T');
     EXPECT_EQ(Text(), shellRows);
@@ -803,8 +837,9 @@ TEST_P(TmuxStop, StopGivesTheShellItsScreenAndFgTakesItBack) {
   EXPECT_EQ(KeysAtTheShell(), "ab");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stop, TmuxStop, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
-  return std::string(i.param ? "BgThenFg" : "Fg");
-});
+INSTANTIATE_TEST_SUITE_P(Stop, TmuxStop, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return std::string(i.param ? "BgThenFg" : "Fg");
+                         });
 
 }  // namespace
