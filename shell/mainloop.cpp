@@ -5,16 +5,12 @@
 #include <string>
 
 #include "loans/amzcompute.h"
-#include "loans/mtgcompute.h"
 #include "loans/rateconv.h"
-#include "loans/screens.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
-#include "timevalue/chrcompute.h"
-#include "timevalue/screens.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
@@ -31,33 +27,6 @@ int ScreenOptionFor(int kind) {
 
 // The screen modules in start-up's order, the menus and the bar they draw
 // on every data screen. Start-up does not register them yet; this runs once.
-void ConnectModules() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  RegisterPresentValueScreen();
-  RegisterChronologicalScreen();
-  RegisterChronologicalCompute();
-  RegisterMortgageScreen();
-  RegisterMortgageCompute();
-  RegisterAmortizationScreen();
-  RegisterAmortizationCompute();
-  RegisterInvestmentScreen();
-  RegisterArbitraryLoanScreen();
-  InitMenus();
-  SetMenuBarPainter(DrawMenuBar);
-  InstallResultMessageActions();
-  MenuHooks& m = GetMenuHooks();
-  if (!m.exampleRunning)
-    m.exampleRunning = [] {
-      const DispatchHooks& h = GetDispatchHooks();
-      return h.exampleRunning && h.exampleRunning();
-    };
-  if (!m.fieldTakesPasting)
-    m.fieldTakesPasting = [](int field) {
-      return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
-    };
-}
 
 // The opening screen's result for the first pass, or the screen named with
 // --screen (which skips the main menu once).
@@ -74,7 +43,6 @@ bool FirstPassScreen(int& kind) {
 
 void RunInteractive() {
   Console& con = Con();
-  ConnectModules();
   const uint8_t savedAttr = con.TextAttr();
   (void)savedAttr;
   // Typing starts in overwrite mode.

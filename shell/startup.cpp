@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "loans/amzcompute.h"
+#include "loans/apr.h"
 #include "loans/mtgcompute.h"
 #include "loans/rateconv.h"
 #include "loans/screens.h"
@@ -22,9 +23,11 @@
 #include "shell/console/keys.h"
 #include "shell/console/keyscript.h"
 #include "shell/console/terminal.h"
+#include "shell/dispatch.h"
 #include "shell/fatal.h"
 #include "shell/homedir.h"
 #include "shell/mainloop.h"
+#include "shell/menus.h"
 #include "timevalue/chrcompute.h"
 #include "timevalue/screens.h"
 #include "worksheet/dates.h"
@@ -306,6 +309,18 @@ void SetUpDisplay(const std::vector<std::string>& args) {
   Con().SetSnowSuppression(false);
 }
 
+// What the menus ask of the rest of the program.
+void ConnectMenuHooks() {
+  MenuHooks& m = GetMenuHooks();
+  m.exampleRunning = [] {
+    const DispatchHooks& h = GetDispatchHooks();
+    return h.exampleRunning && h.exampleRunning();
+  };
+  m.fieldTakesPasting = [](int field) {
+    return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
+  };
+}
+
 void InitModules(const std::vector<std::string>& args) {
   SetUpDisplay(args);
   // The back end answers --today when it was given.
@@ -322,6 +337,9 @@ void InitModules(const std::vector<std::string>& args) {
   // Present Value layout checks, output options, present-value computations,
   // Chronological, Mortgage, Amortization, loan computations, APR,
   // Investment, Arbitrary loan); each overwrites its screen's handlers.
+  InitMenus();
+  SetMenuBarPainter(DrawMenuBar);
+  ConnectMenuHooks();
   RegisterPresentValueScreen();
   RegisterChronologicalScreen();
   RegisterChronologicalCompute();
@@ -329,8 +347,11 @@ void InitModules(const std::vector<std::string>& args) {
   RegisterMortgageCompute();
   RegisterAmortizationScreen();
   RegisterAmortizationCompute();
+  // Loans cannot reach the dispatcher; the shell hands it the disclosure.
+  GetDispatchHooks().aprDisclosure = AprDisclosure;
   RegisterInvestmentScreen();
   RegisterArbitraryLoanScreen();
+  InstallResultMessageActions();
   PopupMode = false;
   hotKeyLetter = ' ';
 }
