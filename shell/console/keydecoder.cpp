@@ -416,7 +416,10 @@ KeyDecoder::Step KeyDecoder::ParseOne(std::string_view s, bool timedOut, size_t&
     return Step::Done;
   }
   if (c < 0x80) {
-    ByteKey(c, kModAlt);
+    // A capital after the Alt prefix is the terminal's only sign of Shift,
+    // which Shift+Alt-S and Shift+Alt-X depend on.
+    const bool capital = c >= 'A' && c <= 'Z';
+    ByteKey(c, static_cast<uint8_t>(capital ? kModAlt | kModShift : kModAlt));
     used = 2;
     return Step::Done;
   }

@@ -70,7 +70,9 @@ const KeyCase kKeyCases[] = {
     {"alt-shift-a",
      "\x1b"
      "A",
-     {{0, 30, 8}}},
+     {{0, 30, 10}}},
+    {"alt-shift-s", "\x1bS", {{0, 31, 10}}},
+    {"alt-shift-x", "\x1bX", {{0, 45, 10}}},
     {"alt-p", "\x1bp", {{0, 25, 8}}},
     {"alt-equals", "\x1b=", {{0, 131, 8}}},
     {"alt-1",

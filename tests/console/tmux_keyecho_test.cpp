@@ -141,6 +141,7 @@ TEST_F(TmuxKeyEcho, KeysArriveAsPcPairs) {
       {"a", "KEY ch=97 scan=30 shifts=0"},        {"A", "KEY ch=65 scan=30 shifts=0"},
       {"M-a", "KEY ch=0 scan=30 shifts=8"},       {"M-p", "KEY ch=0 scan=25 shifts=8"},
       {"M-=", "KEY ch=0 scan=131 shifts=8"},      {"C-s", "KEY ch=19 scan=31 shifts=4"},
+      {"M-S", "KEY ch=0 scan=31 shifts=10"},      {"M-X", "KEY ch=0 scan=45 shifts=10"},
       {"C-q", "KEY ch=17 scan=16 shifts=4"},      {"C-t", "KEY ch=20 scan=20 shifts=4"},
       {"Enter", "KEY ch=13 scan=28 shifts=0"},    {"C-j", "KEY ch=10 scan=36 shifts=4"},
       {"Tab", "KEY ch=9 scan=15 shifts=0"},       {"BTab", "KEY ch=0 scan=15 shifts=2"},
