@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -352,7 +353,8 @@ class TmuxRun : public testing::Test {
   }
 
   // The screen the headless mode dumps at the end of `keys`.
-  std::optional<Screen> Headless(const std::string& keys, const std::string& args = "") {
+  std::optional<Screen> Headless(const std::string& keys, const std::string& args = "",
+                                 int status = 0) {
     fs::path out = dir_ / "dump";
     FreshHome();
     std::string cmd = "cd " + Quote(dir_.string()) + " && " + Env(kTrueColor) +
@@ -361,7 +363,7 @@ class TmuxRun : public testing::Test {
                       " =home </dev/null";
     int rc = std::system(cmd.c_str());
     std::vector<std::string> lines = Lines(ReadFile(out));
-    if (rc != 0 || lines.size() != 2 * kRows) {
+    if (!WIFEXITED(rc) || WEXITSTATUS(rc) != status || lines.size() != 2 * kRows) {
       ADD_FAILURE() << "headless run with keys " << keys << ": status " << rc << ", "
                     << lines.size() << " lines";
       return std::nullopt;
@@ -677,12 +679,14 @@ TEST_F(TmuxRun, LargerPaneShowsTheScreenAtTheTopLeft) {
 
 struct EndCase {
   const char* name;
+  const char* args;        // for the start
   const char* scriptKeys;  // the screen to end on, for the headless run
   const char* tmuxKeys;    // the same keys as tmux names them
-  int signal;              // 0: Alt-X
-  const char* question;    // what Alt-X asks first, answered Y; nullptr: nothing
-  const char* shellLine;   // how sh reports the end; nullptr: not at all
-  const char* exitLine;
+  int signal;              // 0: the end keys
+  const char* endKeys;
+  const char* question;   // what the end keys ask first, answered Y; nullptr: nothing
+  const char* shellLine;  // how sh reports the end; nullptr: not at all
+  int status;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -691,14 +695,18 @@ class TmuxEnds : public TmuxRun, public testing::WithParamInterface<EndCase> {};
 
 TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
   const EndCase& c = GetParam();
-  std::optional<Screen> opening = Headless("");
+  // The headless run ends where the keys do, not by the signal.
+  const int headlessStatus = c.signal ? 0 : c.status;
+  const std::string exitLine = "EXIT=" + std::to_string(c.status);
+  std::optional<Screen> opening = Headless("", c.args, headlessStatus);
   ASSERT_TRUE(opening);
-  std::optional<Screen> screen = Headless(c.scriptKeys);
+  std::optional<Screen> screen = Headless(c.scriptKeys, c.args, headlessStatus);
   ASSERT_TRUE(screen);
   StartShell(k256);
   // Under `sh run` the tty settings are read right after the program,
   // before an interactive shell could put its own back.
-  pid_t pid = Launch("sh run", 2);
+  const std::string line = TrimRight(std::string("sh run ") + c.args);
+  pid_t pid = Launch(line, 2);
   ASSERT_NE(pid, 0) << Capture(false);
   ASSERT_TRUE(ShowsScreen(*opening));
   if (*c.tmuxKeys) {
@@ -711,7 +719,7 @@ TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
   if (c.signal != 0) {
     kill(pid, c.signal);
   } else {
-    Keys("M-x");
+    Keys(c.endKeys);
     if (c.question) {
       ASSERT_TRUE(WaitUntil([&] { return Capture(false).find(c.question) != std::string::npos; }))
           << Capture(false);
@@ -720,16 +728,16 @@ TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
   }
   ASSERT_TRUE(WaitUntil([&] { return Gone(pid); })) << Capture(false);
 
-  EXPECT_EQ(LineBeforePrompt(), c.exitLine);
+  EXPECT_EQ(LineBeforePrompt(), exitLine);
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   EXPECT_FALSE(ReadFile(dir_ / "before").empty());
   EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
-  ExpectShellScreenBack("sh run");
+  ExpectShellScreenBack(line);
   // Nothing between the command line and the exit status but the shell's
   // own report.
-  std::vector<std::string> want = {std::string(kPrompt) + " sh run"};
+  std::vector<std::string> want = {std::string(kPrompt) + " " + line};
   if (c.shellLine) want.push_back(c.shellLine);
-  want.push_back(c.exitLine);
+  want.push_back(exitLine);
   want.push_back(kPrompt);
   std::vector<std::string> t = Text();
   t.resize(static_cast<size_t>(LastRow(t) + 1));
@@ -738,12 +746,15 @@ TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
 }
 
 const EndCase kEndCases[] = {
-    {"AltXOnTheOpeningScreen", "", "", 0, nullptr, nullptr, "EXIT=0"},
-    {"AltXOnADataScreen", "<A-a>", "M-a", 0, " Exit to DOS (Y/N) ? ", nullptr, "EXIT=0"},
-    {"Term", "", "", SIGTERM, nullptr, "Terminated", "EXIT=143"},
-    {"TermOnADataScreen", "<A-m>", "M-m", SIGTERM, nullptr, "Terminated", "EXIT=143"},
-    {"Hup", "", "", SIGHUP, nullptr, "Hangup", "EXIT=129"},
-    {"Int", "", "", SIGINT, nullptr, nullptr, "EXIT=130"},
+    {"AltXOnTheOpeningScreen", "", "", "", 0, "M-x", nullptr, nullptr, 0},
+    {"AltXOnADataScreen", "", "<A-a>", "M-a", 0, "M-x", " Exit to DOS (Y/N) ? ", nullptr, 0},
+    {"Term", "", "", "", SIGTERM, "", nullptr, "Terminated", 143},
+    {"TermOnADataScreen", "", "<A-m>", "M-m", SIGTERM, "", nullptr, "Terminated", 143},
+    {"Hup", "", "", "", SIGHUP, "", nullptr, "Hangup", 129},
+    {"Int", "", "", "", SIGINT, "", nullptr, nullptr, 130},
+    // A fault: the fatal-error lines first, then Esc ends the program.
+    {"FatalErrorScreen", "--test-fault segv", "", "", 0, "Escape", nullptr, nullptr, 3},
+    {"UncaughtException", "--test-fault throw", "", "", 0, "Escape", nullptr, nullptr, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, TmuxEnds, testing::ValuesIn(kEndCases),
