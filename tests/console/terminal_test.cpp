@@ -158,6 +158,37 @@ TEST_F(PtyTerminal, RawModeLetsControlKeysThrough) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Mouse reports still queued when the program ends must not reach the shell
+// as typed text. The child plays the shell: it reads the terminal raw after
+// the back end is gone and reports whether anything was left (exit 6).
+TEST_F(PtyTerminal, PendingReportsAreDrainedBeforeTheShellGetsTheTerminal) {
+  Start("xterm-256color", [] {
+    auto t = TerminalBackend::Open();
+    if (!t) return 2;
+    InputEvent ev;
+    while (
+        !(t->WaitEvent(ev, 3000) && ev.kind == InputEvent::Kind::Key && ev.key == Key{'q', 16})) {
+    }
+    usleep(200 * 1000);  // the reports typed after q are queued by now, unread
+    t.reset();
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (fd < 0) return 7;
+    struct termios raw;
+    if (tcgetattr(fd, &raw) != 0) return 7;
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    struct pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 100) > 0 ? 6 : 0;
+  });
+  ASSERT_TRUE(ReadUntil("\x1b[?u"));
+  Type("\x1b[?62;22cq");
+  usleep(60 * 1000);  // q has been read; what follows waits in the queue
+  Type("\x1b[<35;10;5M\x1b[<35;11;5M\x1b[<35;12;6M");
+  int status = Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "input left over for the shell";
+}
+
 TEST_F(PtyTerminal, NoKittyAnswerMeansNoPushOrPop) {
   Start("xterm-256color", [] {
     auto t = TerminalBackend::Open();
