@@ -158,7 +158,12 @@ Date Amortization::EndDate() const {
 }
 
 bool Amortization::NeedsRun() const {
-  return ext_.on || (gSettings.exactMethod && gSettings.basis != 1);
+  // Weekly, biweekly and twice-monthly periods on the 365 basis are charged
+  // by their actual days (1/366 each in a leap year), which the growth of
+  // 7/365.25 a week only approximates: solve on the run the table shows, or
+  // a solved payment leaves a balance at the last payment.
+  const bool byDays = gSettings.basis == 0 && (line_.code == 24 || line_.code == 26 || line_.code == 52);
+  return ext_.on || (gSettings.exactMethod && gSettings.basis != 1) || byDays;
 }
 
 bool Amortization::UsesStandardTable() const {

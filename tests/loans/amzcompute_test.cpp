@@ -313,9 +313,11 @@ TEST_F(AmzCompute, WeeklyOn360BasisSwitchesTo365WithNotice) {
   EXPECT_EQ(rec_.shown[0], "Changing to 365 day basis for weekly/biweekly payments. Any key to continue...");
   EXPECT_EQ(gSettings.basis, 0);
   EXPECT_EQ(DaysPerYear(), 365.25L);
-  // Weekly growth 1 + 0.06 * 7 / 365.25 and a standard annuity.
-  const long double i = 0.06L * 7 / 365.25L;
-  EXPECT_NEAR(V(kPaymentField), static_cast<double>(Level(10000, i, 52)), 0.01);
+  // The 52 weeks from 8 January 2024 lie in a leap year: each is charged
+  // 7/366 of the rate, and the solved payment is the annuity at that rate
+  // (not at the 7/365.25 of the weekly growth, which would leave a balance).
+  const long double i = 0.06L * 7 / 366;
+  EXPECT_NEAR(V(kPaymentField), static_cast<double>(Level(10000, i, 52)), 0.005);
 }
 
 // --- extended blocks ----------------------------------------------------------------

@@ -1,0 +1,208 @@
+// Plain loans on the Amortization screen against references written here:
+// the level annuity at the rate per payment, a payment-by-payment balance
+// recursion, and the actuarial APR of the US Truth-in-Lending rules
+// (including the 5,000 / 36 x 166.07 = 12.00% disclosure example).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "loans/amz_screen_fixture.h"
+#include "loans/calendar.h"
+#include "settings/settings.h"
+#include "worksheet/dates.h"
+#include "worksheet/numbers.h"
+
+namespace qu {
+namespace {
+
+using namespace testing_amz;
+
+class AmzReference : public AmzScreenTest {};
+
+std::chrono::sys_days ToSys(Date d) {
+  return std::chrono::year_month_day{std::chrono::year(1900 + d.year), std::chrono::month(d.month),
+                                     std::chrono::day(d.day)};
+}
+Date FromSys(std::chrono::sys_days s) {
+  const std::chrono::year_month_day y{s};
+  return D(static_cast<int>(y.year()), static_cast<int>(static_cast<unsigned>(y.month())),
+           static_cast<int>(static_cast<unsigned>(y.day())));
+}
+
+// Actual/actual by calendar year: each day counts 1/366 in a leap year.
+long double ActualYears(std::chrono::sys_days from, std::chrono::sys_days to) {
+  long double t = 0;
+  for (std::chrono::sys_days d = from; d < to; d += std::chrono::days(1))
+    t += 1.0L / (std::chrono::year_month_day{d}.year().is_leap() ? 366 : 365);
+  return t;
+}
+
+struct PlainCase {
+  const char* what;
+  double amount, rate;
+  int count, code;
+  uint8_t basis;  // 0 365, 1 360
+  Date loan, first;
+};
+
+// The reference schedule: each period's interest as a fraction of the
+// balance, and the payment that leaves nothing after the last one.
+struct Schedule {
+  std::vector<Date> dates;
+  std::vector<long double> rates;  // interest per unit of balance
+  long double Final(long double amount, long double p) const {
+    long double b = amount;
+    for (long double r : rates) b = b * (1 + r) - p;
+    return b;
+  }
+  long double ClosingPayment(long double amount) const {
+    const long double b0 = Final(amount, 0), b1 = Final(amount, 1);
+    return b0 / (b0 - b1);  // the final balance is linear in the payment
+  }
+};
+
+Schedule Reference(const PlainCase& c) {
+  Schedule s;
+  if (c.code == 26 || c.code == 52) {
+    // On the 365 basis a week is charged by its days, each 1/366 of a year
+    // in a leap year.
+    const std::chrono::days step(364 / c.code);
+    std::chrono::sys_days prev = ToSys(c.first) - step;
+    for (int k = 0; k < c.count; ++k) {
+      s.dates.push_back(FromSys(prev + step));
+      s.rates.push_back(c.rate * ActualYears(prev, prev + step));
+      prev += step;
+    }
+  } else {
+    for (int k = 0; k < c.count; ++k) {
+      s.dates.push_back(AddPeriods(c.first, c.code, k));
+      s.rates.push_back(static_cast<long double>(c.rate) / c.code);
+    }
+  }
+  return s;
+}
+
+TEST_F(AmzReference, SolvedPaymentAndTableCloseTheLoan) {
+  const PlainCase cases[] = {
+      {"30y monthly", 100000, 0.08, 360, 12, 1, D(2024, 1, 1), D(2024, 2, 1)},
+      {"15y monthly 3.25%", 250000, 0.0325, 180, 12, 1, D(2024, 6, 1), D(2024, 7, 1)},
+      {"5y quarterly", 40000, 0.095, 20, 4, 1, D(2024, 1, 1), D(2024, 4, 1)},
+      {"10y semi-annual", 75000, 0.07, 20, 2, 1, D(2024, 1, 1), D(2024, 7, 1)},
+      {"25y annual", 500000, 0.055, 25, 1, 1, D(2024, 1, 1), D(2025, 1, 1)},
+      // A 15th-and-30th schedule: the period before 15 January starts on
+      // 30 December.
+      {"2y semi-monthly", 8000, 0.18, 48, 24, 1, D(2023, 12, 30), D(2024, 1, 15)},
+      {"3y weekly 365", 15000, 0.09, 156, 52, 0, D(2024, 1, 1), D(2024, 1, 8)},
+      {"5y biweekly 365", 30000, 0.065, 130, 26, 0, D(2024, 1, 1), D(2024, 1, 15)},
+      {"30y weekly 365", 200000, 0.07, 1560, 52, 0, D(2025, 3, 3), D(2025, 3, 10)},
+      {"zero rate", 12000, 0, 24, 12, 1, D(2024, 1, 1), D(2024, 2, 1)},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitWorksheet();
+    ASSERT_TRUE(EnsureLines(kAmzMainBlock, 1));
+    gSettings.basis = c.basis;
+    RecomputeDaysPerYear();
+    RecordingTableOutput out;
+    SetAmortizationTableOutput(&out);
+    Loan(c.amount, c.loan, c.rate, c.first, c.count, c.code);
+    if (c.rate == 0) Num(kLoanRateField, 0);
+    Calc(kAmzTable);
+    ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+
+    const Schedule ref = Reference(c);
+    ASSERT_EQ(S(kPaymentField), kComputedStatus);
+    EXPECT_NEAR(V(kPaymentField), static_cast<double>(ref.ClosingPayment(c.amount)), 0.005);
+    if (c.code != 26 && c.code != 52) {
+      // Whole periods: the standard annuity.
+      const long double i = static_cast<long double>(c.rate) / c.code;
+      EXPECT_NEAR(V(kPaymentField), static_cast<double>(i == 0 ? c.amount / c.count : Level(c.amount, i, c.count)),
+                  0.005);
+    }
+    EXPECT_EQ(Dt(kLastDateField), ref.dates.back());
+
+    // Every row of the table against the recursion with the solved payment.
+    ASSERT_TRUE(out.ended);
+    ASSERT_EQ(out.rows.size(), static_cast<size_t>(c.count));
+    const long double p = V(kPaymentField);
+    long double b = c.amount, cum = 0;
+    for (int k = 0; k < c.count; ++k) {
+      const long double interest = b * ref.rates[k];
+      cum += interest;
+      b += interest - p;
+      ASSERT_EQ(out.rows[k].date, ref.dates[k]) << "row " << k + 1;
+      ASSERT_NEAR(out.rows[k].interest, static_cast<double>(interest), 1e-6 * c.amount) << "row " << k + 1;
+      ASSERT_NEAR(out.rows[k].balance, static_cast<double>(b), 0.005) << "row " << k + 1;
+    }
+    // The last payment is the regular one and leaves nothing.
+    EXPECT_NEAR(out.rows.back().payment, static_cast<double>(p), 0.005);
+    EXPECT_NEAR(out.rows.back().balance, 0, 0.005);
+    EXPECT_NEAR(out.totals.interest, static_cast<double>(cum), 0.01);
+    EXPECT_NEAR(out.totals.payments, c.amount + out.totals.interest, 0.01);
+  }
+}
+
+// The interest per unit period i with sum p (1+i)^-(k) = financed.
+long double UnitRate(long double financed, long double p, int n) {
+  return Bisect([&](long double r) { return p * (1 - std::pow(1 + r, -static_cast<long double>(n))) / r; },
+                financed);
+}
+
+TEST_F(AmzReference, TruthInLendingAprOfTypedPayments) {
+  struct Case { const char* what; double amount, payment; int n; double points; long aprBasisPoints; } cases[] = {
+      {"5,000 x 24 at 230.00", 5000, 230.00, 24, 0, 969},
+      {"5,000 x 36 at 166.07", 5000, 166.07, 36, 0, 1200},
+      // Points are a finance charge: the APR is found on the amount financed.
+      {"100,000 2 points", 100000, 733.76, 360, 0.02, -1},
+      {"20,000 3 points", 20000, 405.53, 60, 0.03, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitWorksheet();
+    ASSERT_TRUE(EnsureLines(kAmzMainBlock, 1));
+    Loan(c.amount, D(2024, 1, 1), -1, D(2024, 2, 1), c.n);
+    Num(kPaymentField, c.payment);
+    Num(kPointsField, c.points);
+    Calc();
+    ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+    // The loan rate is solved from the payment on the whole amount.
+    ASSERT_EQ(S(kLoanRateField), kComputedStatus);
+    EXPECT_NEAR(V(kLoanRateField), static_cast<double>(12 * UnitRate(c.amount, c.payment, c.n)), 1e-7);
+    ASSERT_EQ(S(kAprField), kComputedStatus);
+    const long double apr = 12 * UnitRate((1 - c.points) * c.amount, c.payment, c.n);
+    EXPECT_NEAR(V(kAprField), static_cast<double>(apr), 1e-7);
+    if (c.aprBasisPoints >= 0) {
+      EXPECT_EQ(std::lround(V(kAprField) * 10000), c.aprBasisPoints);
+    }
+  }
+}
+
+TEST_F(AmzReference, AprOfALongFirstPeriodDiscountsFromTheLoanDate) {
+  // 100,000 on 15 January, first payment 1 March, interest from the loan
+  // date (not prepaid), 2 points: the payments fall 1.5, 2.5, ... months
+  // after the advance.
+  gSettings.prepaidFirstInterest = 0;
+  Loan(100000, D(2024, 1, 15), 0.08, BlankDate(), 360);
+  Num(kPointsField, 0.02);
+  Calc();
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  const long double p = V(kPaymentField);
+  const long double f = Days360(D(2024, 1, 15), D(2024, 3, 1)) / 30.0L;
+  const long double i = Bisect(
+      [&](long double r) { return p * (1 - std::pow(1 + r, -360.0L)) / r * std::pow(1 + r, 1 - f); }, 98000);
+  EXPECT_NEAR(V(kAprField), static_cast<double>(12 * i), 1e-6);
+  // The regulation's own odd-period form, 1/((1 + f i)(1 + i)^t), gives the
+  // same APR to within its tolerance of an eighth of a percent.
+  const long double j = Bisect(
+      [&](long double r) {
+        return p * (1 - std::pow(1 + r, -360.0L)) / r / (1 + (f - 1) * r);
+      },
+      98000);
+  EXPECT_NEAR(V(kAprField), static_cast<double>(12 * j), 0.00125);
+}
+
+}  // namespace
+}  // namespace qu
