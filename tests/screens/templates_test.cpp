@@ -848,6 +848,39 @@ TEST_F(ProgramTemplateTest, EachScreenOpensOnItsTemplate) {
   }
 }
 
+// The main menu and the screen keys lead to the same screen: the template
+// and its attributes whole, line 1 to line 25. The Chronological screen has
+// no main-menu item and Alt-N does nothing there; it is reached from the
+// Mortgage screen the menu opens.
+TEST_F(ProgramTemplateTest, TheMainMenuAndTheAltKeysOpenTheSameTemplate) {
+  struct Case {
+    int screen;
+    const char* fromMenu;
+    const char* altKey;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {kPresentValueScreen, "<Down><Down><Down><Enter>", "<A-p>", PresentValueRows()},
+      {kAmortizationScreen, "<Down><Down><Down><Down><Enter>", "<A-a>", AmortizationRows()},
+      {kMortgageScreen, "<Down><Down><Down><Down><Down><Enter>", "<A-m>", MortgageRows()},
+      {kInvestmentScreen, "<Down><Down><Down><Down><Down><Down><Enter>", "<A-i>", InvestmentRows()},
+      {kArbitraryLoanScreen, "<Down><Down><Down><Down><Down><Down><Down><Enter>", "<A-r>", ArbitraryLoanRows()},
+      {kChronologicalScreen, "<A-n><Down><Down><Down><Down><Down><Enter><A-n>", "<A-n>", ChronologicalRows()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.altKey);
+    auto menu = Dump(0, std::string(c.fromMenu) + "<Dump>");
+    ASSERT_EQ(menu.size(), 50u);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(menu[row - 1], Padded(text)) << "row " << row;
+    const Title& t = kTitles[c.screen];
+    EXPECT_EQ(Columns(menu[t.row - 1], t.col, static_cast<int>(t.text.size())), t.text);
+    // Switched to from another data screen.
+    auto alt = Dump(c.screen % kScreenKinds + 1, std::string(c.altKey) + "<Dump>");
+    ASSERT_EQ(alt.size(), 50u);
+    for (size_t i = 0; i < 50; ++i) EXPECT_EQ(menu[i], alt[i]) << (i < 25 ? "text row " : "attribute row ") << i % 25 + 1;
+  }
+}
+
 TEST_F(ProgramTemplateTest, BlackAndWhiteScreensTakeTheirOwnAttributes) {
   for (int kind = 1; kind <= kScreenKinds; ++kind) {
     SCOPED_TRACE(kind);
