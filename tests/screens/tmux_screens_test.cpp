@@ -307,10 +307,11 @@ TEST(PaneReading, ColoursCarryAcrossRowsAndEscapesTakeNoCell) {
 struct Depth {
   const char* term;
   const char* colorterm;  // nullptr: not set
+  const char* sgr;        // how the colours must then be written: "38;2;", "38;5;" or "" (16)
 };
-constexpr Depth kTrueColor{"tmux-256color", "truecolor"};
-constexpr Depth k256{"tmux-256color", nullptr};
-constexpr Depth k16{"screen", nullptr};
+constexpr Depth kTrueColor{"tmux-256color", "truecolor", "38;2;"};
+constexpr Depth k256{"tmux-256color", nullptr, "38;5;"};
+constexpr Depth k16{"screen", nullptr, ""};
 
 class TmuxRun : public testing::Test {
  protected:
@@ -588,6 +589,10 @@ TEST_P(TmuxScreens, PaneEqualsTheHeadlessDump) {
     Keys(c.tmuxKeys);
     EXPECT_TRUE(ShowsScreen(*want)) << "after " << c.tmuxKeys;
   }
+  // The colours went in the form the terminal announced.
+  const std::string raw = Capture(true);
+  for (const char* form : {"38;2;", "38;5;"})
+    EXPECT_EQ(raw.find(form) != std::string::npos, std::string(form) == c.depth.sgr) << form;
   kill(pid, SIGTERM);
   EXPECT_TRUE(WaitUntil([&] { return Gone(pid); }));
 }
