@@ -331,7 +331,11 @@ class TmuxRun : public testing::Test {
                                 << " \"$@\" =home; echo EXIT=$?; stty -g > after\n";
   }
   void TearDown() override {
-    if (started_) Tmux("kill-server");
+    if (started_) {
+      Tmux("kill-server");
+      // The server leaves its socket behind.
+      if (!socketPath_.empty()) fs::remove(socketPath_);
+    }
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -445,6 +449,7 @@ class TmuxRun : public testing::Test {
                       Quote(std::string("PS1=") + kPrompt + " ") + " bash --norc --noprofile -i";
     Tmux(cmd);
     started_ = true;
+    socketPath_ = Format("#{socket_path}");
     // So that a keyboard mode left on changes what the shell gets.
     Tmux("set -s extended-keys on");
     ASSERT_EQ(Format("#{pane_width}x#{pane_height}"), "80x25");
@@ -546,7 +551,7 @@ class TmuxRun : public testing::Test {
     return LineBeforePrompt();
   }
 
-  std::string socket_;
+  std::string socket_, socketPath_;
   fs::path dir_;
   bool started_ = false;
   std::string modesBefore_;
