@@ -621,6 +621,8 @@ const ScreenCase kScreenCases[] = {
     // Typed cells, a calculation and its computed cells.
     {"AmortizationCalculated", "<A-a>100000<Tab>12-22-26<Tab>6.5<Tab><Tab>360<F9>",
      "M-a|-l 100000|Tab|-l 12-22-26|Tab|-l 6.5|Tab Tab|-l 360|F9", kTrueColor, "", true},
+    // A prompt window over a data screen.
+    {"ExitQuestion", "<A-m><A-x>", "M-m|M-x", k256, "", true},
     // A bracketed paste types its characters.
     {"PasteIntoACell", "<A-a>100000<Tab>12-22-26<Tab>",
      "M-a|!set-buffer -b qu 100000|!paste-buffer -p -d -b qu -t qu|Tab|!set-buffer -b qu 12-22-26|"
