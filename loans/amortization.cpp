@@ -359,7 +359,13 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
       s = before;
       break;
     }
-    if (closes && s.rec.balance < 1.00L) {
+    // Without extended options a table ends the loan as the standard table
+    // does: the payment that reaches the last regular date or overpays
+    // absorbs what is left below 1.00, so no row shows a negative balance.
+    const bool tableEnds = o.table && !o.presentValue && !ext_.on &&
+                           (s.rec.balance <= 0 ||
+                            (IsValidDate(line_.lastDate) && !Before(s.rec.previousDate, line_.lastDate)));
+    if ((closes || tableEnds) && s.rec.balance < 1.00L) {
       s.rec.payment += s.rec.balance;
       s.rec.balance = 0;
     }
