@@ -617,7 +617,15 @@ bool Amortization::SolveByIteration(Sought sought, int index) {
 
 bool Amortization::SolvePeriodCount() {
   const int code = line_.code;
-  if (ext_.on) {
+  const long double p = regularPayment;
+  const long double amount = line_.amount;
+  if (!ext_.on && 1.001L * amount * loanRate > code * p) {
+    Fail(kPaymentTooSmall);
+    return false;
+  }
+  // Where the closed form's periods are not the ones the table runs (see
+  // NeedsRun), count by the run.
+  if (NeedsRun()) {
     const bool fixed = line_.countFixed;
     line_.countFixed = false;
     line_.lastDate = BlankDate();
@@ -634,12 +642,6 @@ bool Amortization::SolvePeriodCount() {
     line_.periods = static_cast<int16_t>(PeriodsBetween(line_.firstDate, line_.lastDate, code, 1));
     line_.periodsState = kComputedStatus;
     return true;
-  }
-  const long double p = regularPayment;
-  const long double amount = line_.amount;
-  if (1.001L * amount * loanRate > code * p) {
-    Fail(kPaymentTooSmall);
-    return false;
   }
   const long double g = PeriodGrowth();
   const long double b1 = amount * (1 + (g - 1) * FirstPeriodFraction()) - p;

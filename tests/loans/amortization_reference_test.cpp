@@ -145,6 +145,78 @@ TEST_F(AmzReference, SolvedPaymentAndTableCloseTheLoan) {
   }
 }
 
+// The typed payment's schedule: interest rounded to cents, and the payment
+// that takes the balance below 1.00 absorbing what is left.
+struct TypedEnd { int count; long double last; };
+TypedEnd TypedSchedule(const Schedule& ref, long double amount, long double p) {
+  long double b = amount;
+  for (size_t k = 0; k < ref.rates.size(); ++k) {
+    const long double interest = std::round(b * ref.rates[k] * 100) / 100;
+    if (b + interest - p < 1.00L) return {static_cast<int>(k + 1), b + interest};
+    b += interest - p;
+  }
+  return {0, 0};
+}
+
+TEST_F(AmzReference, SolvedCountOfATypedPaymentEndsWithTheSmallerPayment) {
+  struct Case { PlainCase loan; double payment; } cases[] = {
+      {{"weekly 365", 15000, 0.09, 400, 52, 0, D(2024, 1, 1), D(2024, 1, 8)}, 109.74},
+      {{"weekly 365, short", 15000, 0.09, 400, 52, 0, D(2024, 1, 1), D(2024, 1, 8)}, 300},
+      {{"biweekly 365", 30000, 0.065, 400, 26, 0, D(2024, 1, 1), D(2024, 1, 15)}, 500},
+      {{"monthly 365", 12000, 0.12, 400, 12, 0, D(2024, 1, 1), D(2024, 2, 1)}, 500},
+      {{"monthly 360", 12000, 0.12, 400, 12, 1, D(2024, 1, 1), D(2024, 2, 1)}, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loan.what);
+    InitWorksheet();
+    ASSERT_TRUE(EnsureLines(kAmzMainBlock, 1));
+    gSettings.basis = c.loan.basis;
+    RecomputeDaysPerYear();
+    RecordingTableOutput out;
+    SetAmortizationTableOutput(&out);
+    Loan(c.loan.amount, c.loan.loan, c.loan.rate, c.loan.first, 0, c.loan.code);
+    Num(kPaymentField, c.payment);
+    Calc(kAmzTable);
+    ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+    const Schedule ref = Reference(c.loan);
+    const TypedEnd end = TypedSchedule(ref, c.loan.amount, c.payment);
+    ASSERT_GT(end.count, 1);
+    EXPECT_EQ(V(kPeriodsField), end.count);
+    EXPECT_EQ(Dt(kLastDateField), ref.dates[size_t(end.count - 1)]);
+    ASSERT_EQ(out.rows.size(), static_cast<size_t>(end.count));
+    for (size_t k = 0; k + 1 < out.rows.size(); ++k) ASSERT_EQ(out.rows[k].payment, c.payment) << "row " << k + 1;
+    EXPECT_NEAR(out.rows.back().payment, static_cast<double>(end.last), 0.005);
+    EXPECT_EQ(out.rows.back().balance, 0);
+    EXPECT_TRUE(out.totals.finalPaymentDiffers);
+    EXPECT_NEAR(out.totals.finalPayment, static_cast<double>(end.last), 0.005);
+  }
+}
+
+TEST_F(AmzReference, TypedPaymentOverAFixedCountClosesOnTheLastDate) {
+  // A weekly payment a cent above the one that closes the loan: the last
+  // payment is smaller by what was overpaid, not a negative balance.
+  const PlainCase loan{"weekly 365", 15000, 0.09, 156, 52, 0, D(2024, 1, 1), D(2024, 1, 8)};
+  const Schedule ref = Reference(loan);
+  const double p = std::ceil(static_cast<double>(ref.ClosingPayment(loan.amount)) * 100) / 100 + 0.01;
+  gSettings.basis = 0;
+  RecomputeDaysPerYear();
+  RecordingTableOutput out;
+  SetAmortizationTableOutput(&out);
+  Loan(loan.amount, loan.loan, loan.rate, loan.first, loan.count, loan.code);
+  Num(kPaymentField, p);
+  Num(kPointsField, 0);
+  Calc(kAmzTable);
+  ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+  long double b = loan.amount;
+  for (int k = 0; k < loan.count - 1; ++k) b += std::round(b * ref.rates[size_t(k)] * 100) / 100 - p;
+  const long double last = b + std::round(b * ref.rates.back() * 100) / 100;
+  ASSERT_LT(last, p);
+  ASSERT_EQ(out.rows.size(), 156u);
+  EXPECT_NEAR(out.rows.back().payment, static_cast<double>(last), 0.005);
+  EXPECT_EQ(out.rows.back().balance, 0);
+  EXPECT_NEAR(out.totals.payments, 155 * p + static_cast<double>(last), 0.01);
+}
+
 // The interest per unit period i with sum p (1+i)^-(k) = financed.
 long double UnitRate(long double financed, long double p, int n) {
   return Bisect([&](long double r) { return p * (1 - std::pow(1 + r, -static_cast<long double>(n))) / r; },
