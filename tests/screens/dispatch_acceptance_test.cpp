@@ -1,0 +1,188 @@
+// The dispatcher in process on a data screen: every key of the two key
+// tables that belongs to another module reaches that module's entry point
+// with what it needs, the keys standing in for Shift chords reach the same
+// entry points as the chords, and F8 draws the screen back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "loans/screens.h"
+#include "settings/settings.h"
+#include "shell/console/console.h"
+#include "shell/dispatch.h"
+#include "shell/menus.h"
+#include "tests/worksheet/headless_console.h"
+#include "timevalue/screens.h"
+#include "worksheet/dates.h"
+#include "worksheet/messages.h"
+#include "worksheet/model.h"
+
+namespace qu {
+namespace {
+
+using testing::HeadlessConsole;
+
+class DispatchHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override { hooksSaved_ = GetDispatchHooks(); }
+  void TearDown() override { GetDispatchHooks() = hooksSaved_; }
+
+  // Opens a screen on a console reading the keys, records what every hook
+  // is called with, and dispatches until the keys are used up.
+  std::vector<std::string> Run(int kind, const std::string& keys) {
+    HeadlessConsole console(keys);
+    Con().SetColorMode(true);
+    gSettings = Settings{};
+    InitToday(CivilDate{2026, 12, 22});
+    InitWorksheet();
+    InitMenus();
+    RegisterPresentValueScreen();
+    RegisterChronologicalScreen();
+    RegisterMortgageScreen();
+    RegisterAmortizationScreen();
+    RegisterInvestmentScreen();
+    RegisterArbitraryLoanScreen();
+    ResetDispatchState();
+    Handlers(kind).prepare();
+    Handlers(kind).show(false);
+    GoToBlock(ScreenBlocks(kind).first);
+    calls_.clear();
+    Record();
+    try {
+      for (int pass = 0; pass < 200 && !console.ScriptDone(); ++pass) DispatchKey();
+    } catch (const ConsoleInputExhausted&) {
+    }
+    return calls_;
+  }
+
+  void Record() {
+    DispatchHooks& h = GetDispatchHooks();
+    h = DispatchHooks{};
+    auto add = [this](std::string s) { calls_.push_back(std::move(s)); };
+    h.contextHelp = [add](int screen, int field) {
+      add("help " + std::to_string(screen) + "/" + std::to_string(field));
+    };
+    h.helpTopic = [add](std::string_view t) { add("topic " + std::string(t)); };
+    h.examplesThisScreen = [add](int screen) { add("examples " + std::to_string(screen)); };
+    h.examplesAllScreens = [add] { add("all examples"); };
+    h.chooseScript = [add] { add("script"); };
+    h.saveScreen = [add](bool ex) { add(ex ? "save examples" : "save screens"); };
+    h.openScreen = [add](bool ex) { add(ex ? "open examples" : "open screens"); };
+    h.outputChoices = [add] { add("output"); };
+    h.printScreen = [add] { add("print"); };
+    h.calculator = [add](double v) { add("calculator " + std::to_string(v)); };
+    h.calendar = [add](double n) { add("calendar " + std::to_string(static_cast<long>(n))); };
+    h.settingsScreen = [add](int which) { add("settings " + std::to_string(which)); };
+    h.editHeader = [add] { add("edit header"); };
+    h.chooseHeader = [add] { add("choose header"); };
+    h.lifeExpectancy = [add] { add("life"); };
+  }
+
+  std::vector<std::string> calls_;
+  DispatchHooks hooksSaved_;
+  RecordingMessages rec_;
+  ScopedMessages scope_{&rec_};
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(DispatchHooksTest, KeysReachTheirCommands) {
+  struct Case {
+    const char* keys;
+    Calls want;
+  } cases[] = {
+      // Help and examples; the Mortgage screen is 3, its first field 20.
+      {"<F1>", {"help 3/20"}},
+      {"<C-F1>", {"topic INDEX"}},
+      {"<A-->", {"topic About"}},
+      {"<A-F1>", {"examples 3"}},
+      {"<S-F1>", {"script"}},
+      // Saved screens and the example collection.
+      {"<F2>", {"save screens"}},
+      {"<C-s>", {"save screens"}},
+      {"<C-w>", {"save screens"}},
+      {"<S-C-s>", {"save examples"}},
+      {"<S-C-w>", {"save examples"}},
+      // Only the left Shift key picks the example collection for saving.
+      {"<RS-C-s>", {"save screens"}},
+      {"<F3>", {"open screens"}},
+      {"<C-r>", {"open screens"}},
+      {"<S-C-r>", {"open examples"}},
+      {"<RS-C-r>", {"open examples"}},
+      // Stand-ins on terminals that cannot send Shift with Ctrl.
+      {"<C-F2>", {"save examples"}},
+      {"<C-F3>", {"open examples"}},
+      // Output.
+      {"<C-o>", {"output"}},
+      {"o", {"output"}},
+      {"<C-p>", {"print"}},
+      {"p", {"print"}},
+      // Settings screens; 1 also through Shift+Alt-S and line 25.
+      {"<A-1>", {"settings 1"}},
+      {"<A-2>", {"settings 2"}},
+      {"<A-3>", {"settings 3"}},
+      {"<A-4>", {"settings 4"}},
+      {"<S-A-s>", {"settings 1"}},
+      {"<Click:25,10>", {"settings 1"}},
+      // Past column 64 line 25 is no settings click.
+      {"<Click:25,70>", {}},
+      // The header and the tools.
+      {"<C-e>", {"edit header"}},
+      {"<C-f>", {"choose header"}},
+      {"<C-l>", {"life"}},
+      {"1234.5<A-k>", {"calculator 1234.500000"}},
+      // Keys no table binds do nothing.
+      {"<A-b><A-j><C-F4><F11>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(Run(kMortgageScreen, c.keys), c.want);
+  }
+}
+
+TEST_F(DispatchHooksTest, TheCalendarGetsTheDayNumberOfTheCell) {
+  // The Amortization screen's loan date is its second field.
+  auto jan31 = Run(kAmortizationScreen, "1000<Tab>013126<A-d>");
+  auto mar1 = Run(kAmortizationScreen, "1000<Tab>030126<A-d>");
+  ASSERT_EQ(jan31.size(), 1u);
+  ASSERT_EQ(mar1.size(), 1u);
+  const long a = std::stol(jan31[0].substr(9)), b = std::stol(mar1[0].substr(9));
+  EXPECT_EQ(b - a, 29);
+}
+
+TEST_F(DispatchHooksTest, ARefreshDrawsTheScreenBack) {
+  HeadlessConsole console("<F8>");
+  Con().SetColorMode(true);
+  gSettings = Settings{};
+  InitToday(CivilDate{2026, 12, 22});
+  InitWorksheet();
+  InitMenus();
+  RegisterAmortizationScreen();
+  ResetDispatchState();
+  activeScreen = kAmortizationScreen;
+  Handlers(kAmortizationScreen).prepare();
+  Handlers(kAmortizationScreen).show(false);
+  GoToBlock(ScreenBlocks(kAmortizationScreen).first);
+  DrawBottomLine();
+  std::vector<Cell> before;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) before.push_back(Con().At(r, c));
+  // Something wrote over the frame, a cell and the settings line.
+  Con().FastWrite(2, 1, "XXXXXXXXXX", 0x4F);
+  Con().FastWrite(6, 3, "garbage", 0x4F);
+  Con().FastWrite(25, 1, "  Message left on line 25", 0x4F);
+  try {
+    DispatchKey();
+  } catch (const ConsoleInputExhausted&) {
+  }
+  size_t i = 0;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c, ++i) {
+      EXPECT_EQ(Con().At(r, c).ch, before[i].ch) << r << "," << c;
+      EXPECT_EQ(Con().At(r, c).attr, before[i].attr) << r << "," << c;
+    }
+}
+
+}  // namespace
+}  // namespace qu
