@@ -504,6 +504,65 @@ TEST_F(MainLoopRun, ClipboardIndicatorOnLine25) {
   EXPECT_EQ(pasted.Trimmed(22, 62, 15), "1,000.00");
 }
 
+// --- line commands and menus by their keys ------------------------------------------
+
+TEST_F(MainLoopRun, LineCommandsByKeyAndByMenu) {
+  // The Mortgage screen's amount column (row 6 on, columns 2-11) and its
+  // rate column (columns 13-16).
+  struct Case {
+    const char* keys;
+    std::vector<std::string> amounts;  // rows 6, 7, 8
+    const char* rate;                  // row 6
+  } cases[] = {
+      {"100<Down>200<Down>300<Up><C-y>", {"100.00", "300.00", ""}, ""},
+      {"100<Down>200<Down>300<Up><A-e><Down><Down><Enter>", {"100.00", "300.00", ""}, ""},
+      {"100<Down>200<Up><C-n>", {"", "100.00", "200.00"}, ""},
+      {"100<Down>200<Up><A-e><Down><Enter>", {"", "100.00", "200.00"}, ""},
+      {"100<Down>200<Up><C-c>", {"100.00", "100.00", "200.00"}, ""},
+      {"100<Tab>5<S-Tab><C-Enter>", {"", "", ""}, ""},
+      {"100<Tab>5<C-d>", {"100.00", "", ""}, ""},
+      {"100<Tab>5<A-e><Down><Down><Down><Enter>", {"100.00", "", ""}, ""},
+      {"100<Tab>5<Tab>", {"100.00", "", ""}, "5.00"},
+      {"100<Down>200<C-z>", {"", "", ""}, ""},
+      {"100<Down>200<A-f><Down><Enter>", {"", "", ""}, ""},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(std::string("<A-m>") + c.keys);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.Trimmed(6 + i, 2, 10), c.amounts[size_t(i)]) << c.keys << " row " << 6 + i;
+    EXPECT_EQ(s.Trimmed(6, 13, 4), c.rate) << c.keys;
+  }
+}
+
+TEST_F(MainLoopRun, F9CalculatesAsC) {
+  const std::string loan = "<A-a>1000<Tab>010126<Tab>12<Tab>020126<Tab>12<Tab><Tab>12<Tab>";
+  Screen before = Run(loan);
+  Screen byC = Run(loan + "C");
+  Screen byF9 = Run(loan + "<F9>");
+  EXPECT_NE(before.rows, byC.rows);
+  EXPECT_EQ(byC.rows, byF9.rows);
+}
+
+TEST_F(MainLoopRun, KeysThatOpenEachMenu) {
+  struct Case {
+    const char* keys;
+    const char* first;  // the open menu's first item
+  } cases[] = {
+      {"<Esc>", "Open     Ctrl-R"},          {"<F10>", "Open     Ctrl-R"},
+      {"<A-f>", "Open     Ctrl-R"},          {"f", "Open     Ctrl-R"},
+      {"<A-=>", "Choose a calc script"},     {"=", "Choose a calc script"},
+      {"<A-e>", "Copy line       Ctrl-C"},   {"e", "Copy line       Ctrl-C"},
+      {"<A-s>", "Computational"},            {"s", "Computational"},
+      {"<A-w>", "Mortgage       Alt-M"},     {"w", "Mortgage       Alt-M"},
+      {"<A-c>", "Calculate"},                {"<A-h>", "Contextual Help"},
+      {"h", "Contextual Help"},              {"<Click:1,38>", "Calculate"},
+      {"<Click:1,45>", "Contextual Help"},   {"<Click:1,7>", "Open     Ctrl-R"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(std::string("<A-a>") + c.keys);
+    EXPECT_NE(s.Text(3, 1, 80).find(c.first), std::string::npos) << c.keys << ": " << s.Text(3, 1, 80);
+  }
+}
+
 }  // namespace
 }  // namespace qu
 
