@@ -4,12 +4,14 @@
 // entry points as the chords, and F8 draws the screen back.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "loans/screens.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
+#include "shell/console/keydecoder.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
 #include "tests/worksheet/headless_console.h"
@@ -26,12 +28,17 @@ using testing::HeadlessConsole;
 class DispatchHooksTest : public ::testing::Test {
  protected:
   void SetUp() override { hooksSaved_ = GetDispatchHooks(); }
-  void TearDown() override { GetDispatchHooks() = hooksSaved_; }
+  void TearDown() override {
+    GetDispatchHooks() = hooksSaved_;
+    console_.reset();
+  }
 
   // Opens a screen on a console reading the keys, records what every hook
-  // is called with, and dispatches until the keys are used up.
+  // is called with, and dispatches until the keys are used up. The console
+  // stays for what the test does next.
   std::vector<std::string> Run(int kind, const std::string& keys) {
-    HeadlessConsole console(keys);
+    console_.reset();
+    console_ = std::make_unique<HeadlessConsole>(keys);
     Con().SetColorMode(true);
     gSettings = Settings{};
     InitToday(CivilDate{2026, 12, 22});
@@ -50,7 +57,7 @@ class DispatchHooksTest : public ::testing::Test {
     calls_.clear();
     Record();
     try {
-      for (int pass = 0; pass < 200 && !console.ScriptDone(); ++pass) DispatchKey();
+      for (int pass = 0; pass < 200 && !console_->ScriptDone(); ++pass) DispatchKey();
     } catch (const ConsoleInputExhausted&) {
     }
     return calls_;
@@ -79,6 +86,7 @@ class DispatchHooksTest : public ::testing::Test {
     h.lifeExpectancy = [add] { add("life"); };
   }
 
+  std::unique_ptr<HeadlessConsole> console_;
   std::vector<std::string> calls_;
   DispatchHooks hooksSaved_;
   RecordingMessages rec_;
@@ -138,6 +146,73 @@ TEST_F(DispatchHooksTest, KeysReachTheirCommands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     EXPECT_EQ(Run(kMortgageScreen, c.keys), c.want);
+  }
+}
+
+// Where the terminal speaks the kitty keyboard protocol the Shift chords
+// arrive as themselves: decoded, and dispatched with the shift bits they
+// came with, they reach the same commands as on the PC keyboard.
+TEST_F(DispatchHooksTest, KittyChordsReachTheirCommands) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Calls want;
+  } cases[] = {
+      // Left Shift pressed (57441), then Ctrl-S with Shift and Ctrl.
+      {"left shift + ctrl-s", "\x1b[57441;2u\x1b[115;6u", {"save examples"}},
+      {"left shift + ctrl-w", "\x1b[57441;2u\x1b[119;6u", {"save examples"}},
+      // Right Shift (57447) does not pick the example collection.
+      {"right shift + ctrl-s", "\x1b[57447;2u\x1b[115;6u", {"save screens"}},
+      {"ctrl-s", "\x1b[115;5u", {"save screens"}},
+      {"shift + ctrl-r", "\x1b[57441;2u\x1b[114;6u", {"open examples"}},
+      {"ctrl-r", "\x1b[114;5u", {"open screens"}},
+      {"shift + alt-s", "\x1b[57441;2u\x1b[115;4u", {"settings 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    d.Feed(c.bytes, 0);
+    d.Tick(5000);
+    InputEvent ev;
+    std::vector<InputEvent> keys;
+    while (d.Next(ev))
+      if (ev.kind == InputEvent::Kind::Key) keys.push_back(ev);
+    ASSERT_EQ(keys.size(), 1u);
+    Run(kMortgageScreen, "");
+    DispatchCommand(keys[0].key, keys[0].shifts);
+    EXPECT_EQ(calls_, c.want);
+  }
+}
+
+// Shift+Ctrl-V and Shift+Ctrl-U as the kitty protocol sends them show the
+// version message and the memory report; without Shift they do nothing.
+TEST_F(DispatchHooksTest, KittyVersionAndMemoryChords) {
+  struct Case {
+    std::string bytes;
+    bool version, memory;
+  } cases[] = {
+      {"\x1b[118;6u", true, false},
+      {"\x1b[118;5u", false, false},
+      {"\x1b[117;6u", false, true},
+      {"\x1b[117;5u", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    KeyDecoder d;
+    d.Feed(c.bytes, 0);
+    d.Tick(5000);
+    InputEvent ev;
+    ASSERT_TRUE(d.Next(ev));
+    Run(kMortgageScreen, "");
+    rec_.shown.clear();
+    DispatchCommand(ev.key, ev.shifts);
+    bool version = false, memory = false;
+    for (const auto& m : rec_.shown) {
+      version = version || m.rfind("Quantorix version ", 0) == 0;
+      memory = memory || m.rfind("Available memory: ", 0) == 0;
+    }
+    EXPECT_EQ(version, c.version);
+    EXPECT_EQ(memory, c.memory);
   }
 }
 
