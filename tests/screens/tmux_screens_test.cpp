@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -78,7 +79,10 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
   }
 }
 
-bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+char ProcessState(pid_t pid);
+
+// Ended: reaped, or dead and waiting for its parent to notice.
+bool Gone(pid_t pid) { return (kill(pid, 0) != 0 && errno == ESRCH) || ProcessState(pid) == 'Z'; }
 
 std::vector<pid_t> Children(pid_t pid) {
   std::vector<pid_t> out;
@@ -525,16 +529,29 @@ class TmuxRun : public testing::Test {
         }
   }
 
-  // The last line the shell printed before its prompt, once the prompt is
-  // back and has stayed alone on its line for a moment (stray input from
-  // the terminal would land there).
-  std::string LineBeforePrompt() {
-    if (!WaitUntil([&] { return PromptReady(); })) return "(no prompt) " + Capture(false);
+  // The last line the shell printed before its prompt, once it is the
+  // awaited one (or the wait is over) and the prompt has stayed alone on its
+  // line for a moment (stray input from the terminal would land there).
+  std::string LineBeforePrompt(const std::function<bool(const std::string&)>& awaited) {
+    auto line = [&]() -> std::optional<std::string> {
+      std::vector<std::string> t = Text();
+      int last = LastRow(t);
+      if (last < 1 || t[last] != kPrompt) return std::nullopt;
+      return t[last - 1];
+    };
+    WaitUntil([&] {
+      auto l = line();
+      return l && awaited(*l);
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::vector<std::string> t = Text();
-    int last = LastRow(t);
-    if (last < 1 || t[last] != kPrompt) return "(prompt not alone) " + Capture(false);
-    return t[last - 1];
+    auto l = line();
+    return l ? *l : "(no prompt alone) " + Capture(false);
+  }
+  std::string LineBeforePrompt(const std::string& awaited) {
+    return LineBeforePrompt([&](const std::string& l) { return l == awaited; });
+  }
+  static bool Stopped(const std::string& l) {
+    return l.rfind("[1]+", 0) == 0 && l.find("Stopped") != std::string::npos;
   }
 
   // What a program reading the tty in the shell's own modes gets for a
@@ -548,7 +565,7 @@ class TmuxRun : public testing::Test {
       return !c.empty() && ReadFile("/proc/" + std::to_string(c.front()) + "/comm") == "cat\n";
     });
     Keys("a C-Enter b Enter C-d");
-    return LineBeforePrompt();
+    return LineBeforePrompt("ab");
   }
 
   std::string socket_, socketPath_;
@@ -740,7 +757,7 @@ TEST_P(TmuxEnds, TerminalIsLeftAsTheShellHadIt) {
   }
   ASSERT_TRUE(WaitUntil([&] { return Gone(pid); })) << Capture(false);
 
-  EXPECT_EQ(LineBeforePrompt(), exitLine);
+  EXPECT_EQ(LineBeforePrompt(exitLine), exitLine);
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   EXPECT_FALSE(ReadFile(dir_ / "before").empty());
   EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
@@ -821,15 +838,14 @@ TEST_P(TmuxStop, StopGivesTheShellItsScreenAndFgTakesItBack) {
 
   kill(pid, SIGTSTP);
   ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; })) << "state " << ProcessState(pid);
-  std::string stopped = LineBeforePrompt();
-  EXPECT_EQ(stopped.rfind("[1]+", 0), 0u) << stopped;
-  EXPECT_NE(stopped.find("Stopped"), std::string::npos) << stopped;
+  std::string stopped = LineBeforePrompt(Stopped);
+  EXPECT_TRUE(Stopped(stopped)) << stopped;
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   ExpectShellScreenBack(line);
 
   if (bgFirst) {
     TypeLine("bg");
-    ASSERT_EQ(LineBeforePrompt(), "[1]+ " + line + " &");
+    ASSERT_EQ(LineBeforePrompt("[1]+ " + line + " &"), "[1]+ " + line + " &");
     std::vector<std::string> shellRows = Text();
     // Continued, it finds the terminal is not its own and stops again.
     ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; }))
@@ -853,7 +869,7 @@ TEST_P(TmuxStop, StopGivesTheShellItsScreenAndFgTakesItBack) {
 
   ASSERT_TRUE(WaitUntil([&] { return PromptReady(); })) << Capture(false);
   TypeLine("echo EXIT=$?; stty -g > after");
-  EXPECT_EQ(LineBeforePrompt(), "EXIT=0");
+  EXPECT_EQ(LineBeforePrompt("EXIT=0"), "EXIT=0");
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   EXPECT_EQ(ReadFile(dir_ / "after"), ReadFile(dir_ / "before"));
   ExpectShellScreenBack(line);
@@ -864,5 +880,34 @@ INSTANTIATE_TEST_SUITE_P(Stop, TmuxStop, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) {
                            return std::string(i.param ? "BgThenFg" : "Fg");
                          });
+
+// kill %1 sends a stopped job SIGTERM and SIGCONT: it must end without
+// taking the terminal back from the shell first.
+TEST_F(TmuxRun, KilledWhileStoppedLeavesTheShellAlone) {
+  std::optional<Screen> opening = Headless("");
+  ASSERT_TRUE(opening);
+  StartShell(k256);
+  const std::string line = std::string("./qu2 --today ") + kToday + " =home";
+  pid_t pid = Launch(line, 1);
+  ASSERT_NE(pid, 0) << Capture(false);
+  ASSERT_TRUE(ShowsScreen(*opening));
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; })) << "state " << ProcessState(pid);
+  ASSERT_TRUE(Stopped(LineBeforePrompt(Stopped))) << Capture(false);
+
+  TypeLine("kill %1");
+  ASSERT_TRUE(WaitUntil([&] { return Gone(pid); })) << "state " << ProcessState(pid);
+  // The shell reports the end before one of its next prompts.
+  TypeLine("true");
+  EXPECT_TRUE(WaitUntil([&] {
+    std::vector<std::string> t = Text();
+    return PromptReady() && std::any_of(t.begin(), t.end(), [&](const std::string& l) {
+             return l.rfind("[1]+", 0) == 0 && l.find("Terminated") != std::string::npos;
+           });
+  })) << Capture(false);
+  EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
+  ExpectShellScreenBack(line);
+  EXPECT_EQ(KeysAtTheShell(), "ab");
+}
 
 }  // namespace
