@@ -37,6 +37,23 @@ DisclosureOptions options;
 DisclosureResults figures;
 ReportDestinationOpener destinationOpener;
 double rememberedPayment = 0;
+bool costsAdded = false;
+
+// What the last payment of a loan without extended options pays beyond
+// (or, negative, short of) the regular payment, as the table shows it: a
+// balance below 1.00 that the regular payments leave is settled by the
+// last one; a larger one stays unpaid in the table and is left out here
+// too. The extra cost on each payment is a charge, not principal.
+long double LastPaymentRemainder(const LoanLine& l, const ExtendedOptions& ext) {
+  LoanLine regular = l;
+  if (costsAdded) regular.payment = rememberedPayment;
+  ExtendedOptions none = ext;
+  Amortization am(regular, none);
+  // Rule of 78 interest makes the payments close the loan exactly.
+  if (gSettings.ruleOf78 && am.UsesStandardTable()) return 0;
+  const long double rest = am.FinalBalance();
+  return rest < 1.00L ? rest : 0;
+}
 
 bool NeedsRun(const ExtendedOptions& ext) {
   return ext.on || gSettings.exactMethod || gSettings.basis != 1;
@@ -342,7 +359,13 @@ long double AnnuityPresentValue(const LoanLine& l, long double delta, long doubl
 
 long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delta) {
   Amortization am(l, ext);
-  if (!NeedsRun(ext)) return AnnuityPresentValue(l, delta, am.regularPayment);
+  if (!NeedsRun(ext)) {
+    // The closed form counts every payment as the regular one; the last
+    // one also settles what the regular payments leave.
+    const long double rest = LastPaymentRemainder(l, ext);
+    return AnnuityPresentValue(l, delta, am.regularPayment) +
+           rest * SafeExp(-delta * YearsBetween(l.lastDate, l.loanDate, kAmortizationScreen));
+  }
   const ExtendedOptions saved = ext;
   const double rate = l.rate;
   RunOptions o;
@@ -386,12 +409,14 @@ void AddDisclosureCosts(LoanLine& l) {
   if (l.amount != 0) l.points += options.otherClosingCosts / l.amount;
   l.pointsState = kEnteredStatus;
   rememberedPayment = l.payment;
+  costsAdded = true;
   l.payment += options.extraCostEachPayment;
 }
 
 void RemoveDisclosureCosts(LoanLine& l) {
   if (l.amount != 0) l.points -= options.otherClosingCosts / l.amount;
   l.payment = rememberedPayment;
+  costsAdded = false;
 }
 
 long double FinanceCharge(LoanLine& l, ExtendedOptions& ext) {
@@ -406,7 +431,7 @@ long double FinanceCharge(LoanLine& l, ExtendedOptions& ext) {
     total = am.Run(o).presentValue;
     ext = saved;
   } else {
-    total = static_cast<long double>(l.periods) * l.payment;
+    total = static_cast<long double>(l.periods) * l.payment + LastPaymentRemainder(l, ext);
   }
   // Interest paid at settlement is a finance charge the amount financed
   // does not include.

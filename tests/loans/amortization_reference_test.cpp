@@ -276,5 +276,57 @@ TEST_F(AmzReference, AprOfALongFirstPeriodDiscountsFromTheLoanDate) {
   EXPECT_NEAR(V(kAprField), static_cast<double>(12 * j), 0.00125);
 }
 
+TEST_F(AmzReference, AprAndFinanceChargeCountTheSmallerLastPayment) {
+  // A typed payment and a solved count: the last payment is smaller, and
+  // the disclosure and the APR count it as it is, not as a full payment.
+  struct Case { const char* what; double amount, rate, payment, points; int code; } cases[] = {
+      {"12,000 at 12%, 500 a month", 12000, 0.12, 500, 0, 12},
+      {"same with 2 points", 12000, 0.12, 500, 0.02, 12},
+      {"40,000 at 9.5%, 3,000 a quarter, 1 point", 40000, 0.095, 3000, 0.01, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitWorksheet();
+    ASSERT_TRUE(EnsureLines(kAmzMainBlock, 1));
+    const Date first = c.code == 12 ? D(2024, 2, 1) : D(2024, 4, 1);
+    Loan(c.amount, D(2024, 1, 1), c.rate, first, 0, c.code);
+    Num(kPaymentField, c.payment);
+    Num(kPointsField, c.points);
+    Calc();
+    ASSERT_TRUE(rec_.shown.empty()) << rec_.shown.front();
+    // The schedule: full payments while they leave a balance of 1.00 or
+    // more, then the last one settles the rest.
+    const long double i = static_cast<long double>(c.rate) / c.code;
+    long double b = c.amount;
+    int n = 0;
+    while (b * (1 + i) - c.payment >= 1.00L) {
+      b = b * (1 + i) - c.payment;
+      ++n;
+    }
+    const long double last = b * (1 + i);
+    ASSERT_LT(last, c.payment - 1);
+    EXPECT_EQ(V(kPeriodsField), n + 1);
+    const long double apr = c.code * Bisect(
+                                         [&](long double r) {
+                                           return c.payment * (1 - std::pow(1 + r, -static_cast<long double>(n))) / r +
+                                                  last * std::pow(1 + r, -static_cast<long double>(n + 1));
+                                         },
+                                         (1 - c.points) * c.amount);
+    ASSERT_EQ(S(kAprField), kComputedStatus);
+    EXPECT_NEAR(V(kAprField), static_cast<double>(apr), 1e-6);
+    if (c.points == 0) {
+      EXPECT_NEAR(V(kAprField), c.rate, 1e-6);  // no charge but the interest
+    }
+
+    quietRun = true;
+    AprDisclosure();
+    quietRun = false;
+    const DisclosureResults& f = DisclosureFigures();
+    EXPECT_NEAR(f.amountFinanced, (1 - c.points) * c.amount, 0.005);
+    EXPECT_NEAR(f.totalOfPayments, static_cast<double>(n * c.payment + last), 0.05);
+    EXPECT_NEAR(f.financeCharge, static_cast<double>(n * c.payment + last - (1 - c.points) * c.amount), 0.05);
+  }
+}
+
 }  // namespace
 }  // namespace qu

@@ -50,6 +50,13 @@ long double ActuarialRate(long double financed, long double p, int n) {
                 financed);
 }
 
+// As above, with the last payment settling rest beyond the regular one.
+long double ActuarialRate(long double financed, long double p, int n, long double rest) {
+  const long double nn = n;
+  return Bisect([&](long double i) { return p * (1 - std::pow(1 + i, -nn)) / i + rest * std::pow(1 + i, -nn); },
+                financed);
+}
+
 class Apr : public AmzScreenTest {};
 
 TEST_F(Apr, PlainLoansAgainstTheActuarialEquation) {
@@ -68,7 +75,10 @@ TEST_F(Apr, PlainLoansAgainstTheActuarialEquation) {
     ExtendedOptions ext;
     BeginComputation();
     ASSERT_TRUE(ComputeApr(l, ext));
-    const long double ref = c.code * ActuarialRate((1 - c.points) * c.amount, p, c.n);
+    // The payment rounded to cents leaves a remainder: below 1.00 the last
+    // payment settles it (as the table shows), a larger one stays unpaid.
+    const long double rest = Recursion(c.amount, i, p, c.n);
+    const long double ref = c.code * ActuarialRate((1 - c.points) * c.amount, p, c.n, rest < 1.00L ? rest : 0);
     EXPECT_EQ(l.aprState, kComputedStatus);
     EXPECT_NEAR(l.apr, static_cast<double>(ref), 1e-7);
     // Run period by period, with the unrounded payment so that no balance
