@@ -50,7 +50,8 @@ void EnterRawMode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) ::signal(sig, OnSignal);
-  if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0) {
+  // Keys typed ahead stay: they are answers too.
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
     rawMode = true;
     std::atexit(RestoreTerminal);
   }
@@ -158,6 +159,9 @@ int Run() {
     return 0;
   }
 
+  // Raw before the question shows: a key typed the moment it appears is an
+  // answer, never an echo or a signal.
+  EnterRawMode();
   std::uint8_t newValue;
   if (bytes[kIgnoreErrorsOffset] == 'Y') {
     WriteLine("Your SETTINGS file is already configured to ignore all printer errors.");
@@ -170,7 +174,6 @@ int Run() {
     newValue = 'Y';
   }
 
-  EnterRawMode();
   int key;
   do {
     key = ReadKey();

@@ -135,6 +135,22 @@ TEST_F(QuietLptTerminal, KeysAreUnechoedAndOnlyTheAnswerIsShown) {
   ExpectModesAsBefore();
 }
 
+// A key typed before the question shows is the answer, as from a keyboard
+// buffer; it is not thrown away when the terminal is switched to raw mode.
+TEST_F(QuietLptTerminal, AKeyTypedAheadAnswers) {
+  Bytes file = Settings('Y');
+  Put(file);
+  Start();
+  Type("y");
+  ASSERT_TRUE(ReadUntil("SETTINGS file successfully modified.\r\n"));
+  int status = Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  file[515] = 'N';
+  EXPECT_EQ(Get(), file);
+  ExpectModesAsBefore();
+}
+
 TEST_F(QuietLptTerminal, CtrlCAndEscAreAnswersThatChangeNothing) {
   struct Case {
     const char* what;
