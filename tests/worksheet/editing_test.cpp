@@ -249,6 +249,38 @@ TEST_F(EditingTest, TypingIntoARateViewBlanksTheOtherViews) {
   EXPECT_EQ(Trimmed(13), "");
 }
 
+// Every rate view typed into blanks the other views of its slot on the
+// screen only; a field outside the groups leaves them shown.
+TEST_F(EditingTest, EachRateViewBlanksItsSiblingsOnly) {
+  struct Case {
+    int typed;
+    std::vector<int> blanked;
+    std::vector<int> kept;
+  } cases[] = {
+      {11, {12, 13}, {}}, {12, {11, 13}, {}}, {13, {11, 12}, {}},
+      {44, {45}, {}},     {45, {44}, {}},     {8, {}, {11, 12, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    InitWorksheet();
+    const int viewed = c.blanked.empty() ? c.kept.front() : c.blanked.front();
+    const int b = Field(viewed).block;
+    ASSERT_TRUE(EnsureLines(b, 1));
+    if (Field(c.typed).block != b) {
+      ASSERT_TRUE(EnsureLines(Field(c.typed).block, 1));
+    }
+    SetCellNumber(1, viewed, kEnteredStatus, 0.05);
+    DrawLine(b, 1);
+    for (int f : c.blanked) ASSERT_NE(Trimmed(f), "") << f;
+    for (int f : c.kept) ASSERT_NE(Trimmed(f), "") << f;
+    At(c.typed);
+    TypeChar('6');
+    EXPECT_EQ(Trimmed(c.typed), "6");
+    for (int f : c.blanked) EXPECT_EQ(Trimmed(f), "") << f;
+    for (int f : c.kept) EXPECT_NE(Trimmed(f), "") << f;
+  }
+}
+
 // --- lines -------------------------------------------------------------------------------
 
 class LineEditingTest : public EditingTest {
