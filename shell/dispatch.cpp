@@ -461,7 +461,12 @@ void AskExit(bool unload) {
     }
   }
   CloseWindow();
-  if (save && H().saveScreen) H().saveScreen(false);
+  if (save) {
+    if (H().saveScreen) H().saveScreen(false);
+    // A save that failed or was given up leaves the screen marked modified;
+    // leaving then would lose it.
+    if (screenStatus & kModifiedBit) return;
+  }
   exitFlag = leaveScreen = true;
   if (unload) unloadFlag = true;
 }

@@ -4,6 +4,7 @@
 // entry points as the chords, and F8 draws the screen back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ class DispatchHooksTest : public ::testing::Test {
     GoToBlock(ScreenBlocks(kind).first);
     calls_.clear();
     Record();
+    if (hookSetup_) hookSetup_();
     try {
       for (int pass = 0; pass < 200 && !console_->ScriptDone(); ++pass) DispatchKey();
     } catch (const ConsoleInputExhausted&) {
@@ -87,6 +89,7 @@ class DispatchHooksTest : public ::testing::Test {
   }
 
   std::unique_ptr<HeadlessConsole> console_;
+  std::function<void()> hookSetup_;
   std::vector<std::string> calls_;
   DispatchHooks hooksSaved_;
   RecordingMessages rec_;
@@ -213,6 +216,47 @@ TEST_F(DispatchHooksTest, KittyVersionAndMemoryChords) {
     }
     EXPECT_EQ(version, c.version);
     EXPECT_EQ(memory, c.memory);
+  }
+}
+
+// Y at " Save screen (Y/N) ? " leaves only when the screen was saved: a
+// save that failed or was given up leaves the screen marked modified, and
+// the program stays with it rather than lose it.
+TEST_F(DispatchHooksTest, LeavingAfterSaveOnlyWhenTheScreenWasSaved) {
+  enum class Save { kNone, kSaves, kFails };
+  struct Case {
+    const char* name;
+    Save save;
+    const char* keys;
+    bool exits;
+  } cases[] = {
+      {"saved", Save::kSaves, "5<A-x>yy", true},
+      {"save failed", Save::kFails, "5<A-x>yy", false},
+      {"no saving yet", Save::kNone, "5<A-x>yy", false},
+      {"not saved on purpose", Save::kFails, "5<A-x>yn", true},
+      {"unmodified", Save::kFails, "<A-x>y", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int saves = 0;
+    hookSetup_ = [&] {
+      if (c.save == Save::kNone) {
+        GetDispatchHooks().saveScreen = nullptr;
+        return;
+      }
+      GetDispatchHooks().saveScreen = [&, c](bool) {
+        ++saves;
+        if (c.save == Save::kSaves) screenStatus &= static_cast<uint8_t>(~kModifiedBit);
+      };
+    };
+    Run(kAmortizationScreen, c.keys);
+    EXPECT_EQ(exitFlag, c.exits);
+    EXPECT_EQ(leaveScreen, c.exits);
+    EXPECT_EQ(saves, c.save != Save::kNone && std::string(c.keys).find("yy") != std::string::npos ? 1 : 0);
+    // The screen kept its value when the program stayed.
+    if (!c.exits) {
+      EXPECT_NE(Con().ReadText(6, 1, 13).find('5'), std::string::npos);
+    }
   }
 }
 
