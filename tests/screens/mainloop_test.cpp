@@ -504,6 +504,49 @@ TEST_F(MainLoopRun, ClipboardIndicatorOnLine25) {
   EXPECT_EQ(pasted.Trimmed(22, 62, 15), "1,000.00");
 }
 
+// --- the first pass -------------------------------------------------------------------
+
+TEST_F(MainLoopRun, TheFirstPassBypassesTheMainMenuWhenTheSettingsSaySo) {
+  // Leaving the Mortgage screen remembers it as the last screen.
+  Run("<A-m><A-x>y");
+  std::string bytes;
+  {
+    std::ifstream in(dir_ + "SETTINGS.%", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(bytes.size(), 798u);
+  ASSERT_EQ(static_cast<unsigned char>(bytes[3]), 3);
+  struct Case {
+    unsigned char bypass, last;
+    const char* shows;
+  } cases[] = {
+      {0, 3, "Quantorix Main Menu"},
+      {1, 3, "MORTGAGE SCREEN"},
+      {1, 6, "ARBITRARY LOAN SCREEN"},
+      // A last screen out of range ends the program with its number.
+      {1, 9, "Error: lastrun=9"},
+  };
+  for (const Case& c : cases) {
+    std::string patched = bytes;
+    patched[3] = static_cast<char>(c.last);
+    patched[46] = static_cast<char>(c.bypass);
+    {
+      std::ofstream out(dir_ + "SETTINGS.%", std::ios::binary | std::ios::trunc);
+      out << patched;
+    }
+    Screen s = Run("");
+    EXPECT_TRUE(s.Shows(c.shows)) << int(c.bypass) << "/" << int(c.last) << ": " << s.Text(1, 1, 80) << s.Text(2, 1, 80);
+  }
+  // From the screen the first pass opened, Ctrl-\ goes to the main menu.
+  std::string patched = bytes;
+  patched[46] = 1;
+  {
+    std::ofstream out(dir_ + "SETTINGS.%", std::ios::binary | std::ios::trunc);
+    out << patched;
+  }
+  EXPECT_TRUE(Run("<C-\\>").Shows("Quantorix Main Menu"));
+}
+
 // --- line commands and menus by their keys ------------------------------------------
 
 TEST_F(MainLoopRun, LineCommandsByKeyAndByMenu) {
