@@ -301,9 +301,10 @@ void TerminalBackend::ReadTerminfo() {
   enterModes_ = smcup +
                 "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"  // clicks, drags, motion, SGR form
                 "\x1b[?2004h"                                   // bracketed paste
-                "\x1b[?1036h"                                   // Alt as ESC prefix
+                "\x1b[?1036s\x1b[?1036h"                         // Alt as ESC prefix, user's choice saved
                 "\x1b[>4;1m";                                   // modifyOtherKeys 1
-  leaveModes_ = "\x1b[>4m\x1b[?1036l\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l" +
+  // Off, then the saved choice back where the terminal keeps one.
+  leaveModes_ = "\x1b[>4m\x1b[?1036l\x1b[?1036r\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l" +
                 cursorReset + cnorm + "\x1b[0m" + rmcup;
 
   decoder_.SetBackspace(ti.Str("kbs"));

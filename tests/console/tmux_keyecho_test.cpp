@@ -60,7 +60,12 @@ class TmuxKeyEcho : public testing::Test {
     GTEST_SKIP() << "qu2 --key-echo is not available yet";
   }
   void TearDown() override {
-    if (started_) Tmux("kill-server");
+    if (started_) {
+      // The server leaves its socket behind.
+      const std::string path = Tmux("display -p '#{socket_path}'");
+      Tmux("kill-server");
+      if (path.size() > 1) std::remove(path.substr(0, path.find('\n')).c_str());
+    }
     if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 

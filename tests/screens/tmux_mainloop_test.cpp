@@ -51,7 +51,12 @@ class TmuxMainLoop : public testing::Test {
     started_ = true;
   }
   void TearDown() override {
-    if (started_) Tmux("kill-server");
+    if (started_) {
+      // The server leaves its socket behind.
+      const std::string path = Tmux("display -p '#{socket_path}'");
+      Tmux("kill-server");
+      if (path.size() > 1) std::remove(path.substr(0, path.find('\n')).c_str());
+    }
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
