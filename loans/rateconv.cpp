@@ -212,16 +212,19 @@ long long FloorToInt(long double x) {
 
 bool IsKnownValue(long double x) { return x != -7777.0L && x != -8888.0L; }
 
+// One fault is one message: a computation that goes on to the end of its
+// step after the first fault (three exponentials of one present value, say)
+// would otherwise ask for a key for each.
 void ReportOverflow() {
   calcAborted = true;
+  if (!numericFault) Msg().MessageBox(kOverflowText);
   numericFault = true;
-  Msg().MessageBox(kOverflowText);
 }
 
 void ReportInconsistency() {
   calcAborted = true;
+  if (!numericFault) Msg().MessageBox(kInconsistencyText);
   numericFault = true;
-  Msg().MessageBox(kInconsistencyText);
 }
 
 void ReportTimeTooLong() {
