@@ -415,6 +415,42 @@ TEST_F(MainLoopRun, ArrowsPagesAndBlockMoves) {
   }
 }
 
+// Under Extended options the boxes of row 22: block 13 (date, columns
+// 5-12), 14 (amount, 18-28), 15 (skip months, 33-47) and block 9 (date
+// 53-60, balance 62-76). PgUp from the loan line goes to block 9.
+TEST_F(MainLoopRun, ExtendedOptionsBlockRules) {
+  struct Case {
+    const char* keys;
+    int col, width;
+    const char* shown;
+  } cases[] = {
+      {"<PgUp>", 53, 8, "5/"},
+      // Ctrl-Home in blocks 9 and 14 goes to block 13, Ctrl-End in 13 and
+      // 14 to block 9; in block 15 they stay.
+      {"<PgUp><C-Home>", 5, 8, "5/"},
+      {"<PgUp><C-Home><C-End>", 53, 8, "5/"},
+      {"<PgUp><C-Home><Tab><C-Home>", 5, 8, "5/"},
+      {"<PgUp><C-Home><Tab><C-End>", 53, 8, "5/"},
+      {"<PgUp><C-Home><Tab><Tab><C-Home>", 33, 15, "5"},
+      {"<PgUp><C-Home><Tab><Tab><C-End>", 33, 15, "5"},
+      // Tab 13 -> 14 -> 15 -> 9; Shift-Tab 13 -> 9's last field, 9 -> 15.
+      {"<PgUp><C-Home><Tab>", 18, 11, "5"},
+      {"<PgUp><C-Home><Tab><Tab>", 33, 15, "5"},
+      {"<PgUp><C-Home><Tab><Tab><Tab>", 53, 8, "5/"},
+      {"<PgUp><C-Home><S-Tab>", 62, 15, "5"},
+      {"<PgUp><S-Tab>", 33, 15, "5"},
+      {"<PgUp><Tab><Tab>", 33, 15, "5"},
+      // Ctrl-End in block 9 is its own last field.
+      {"<PgUp><C-End>", 62, 15, "5"},
+  };
+  for (const Case& c : cases) {
+    Screen s = Run(std::string("<A-a>X") + c.keys + "5");
+    EXPECT_EQ(s.Trimmed(22, c.col, c.width), c.shown) << c.keys;
+  }
+  // Without Extended options Ctrl-Home in block 9 stays in it.
+  EXPECT_EQ(Run("<A-a><Down><C-End><C-Home>5").Trimmed(22, 53, 8), "5/");
+}
+
 TEST_F(MainLoopRun, ClicksMoveToTheCellUnderThePointer) {
   // Field 7 of the Present Value screen: columns 54-62.
   Screen s = Run("<A-p><Click:6,58>5<Click:6,60>9");
