@@ -15,6 +15,7 @@
 #include "shell/console/keydecoder.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
+#include "shell/startup.h"
 #include "tests/worksheet/headless_console.h"
 #include "timevalue/screens.h"
 #include "worksheet/dates.h"
@@ -258,6 +259,55 @@ TEST_F(DispatchHooksTest, LeavingAfterSaveOnlyWhenTheScreenWasSaved) {
       EXPECT_NE(Con().ReadText(6, 1, 13).find('5'), std::string::npos);
     }
   }
+}
+
+// In pop-up mode Alt-X leaves at once; Shift with Alt-X or Alt-Q, or the
+// File menu's "Unload pop-up", asks at column 25 of row 12 and unloads on Y.
+TEST_F(DispatchHooksTest, PopupExitAndUnload) {
+  struct Case {
+    const char* keys;
+    bool popup;
+    bool exits, unloads;
+  } cases[] = {
+      {"<A-x>", true, true, false},
+      {"<S-A-x>y", true, true, true},
+      {"<S-A-q>y", true, true, true},
+      {"<S-A-x>n", true, false, false},
+      {"<S-A-x><Esc>", true, false, false},
+      {"<A-f><Up><Up><Enter>y", true, true, true},
+      // In the foreground Shift changes nothing, and the menu item is off.
+      {"<S-A-x>y", false, true, false},
+      {"<A-f><Up><Up><Enter>y", false, false, false},
+  };
+  const bool wasPopup = PopupMode;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + (c.popup ? " pop-up" : " foreground"));
+    PopupMode = c.popup;
+    Run(kAmortizationScreen, c.keys);
+    EXPECT_EQ(exitFlag, c.exits);
+    EXPECT_EQ(unloadFlag, c.unloads);
+  }
+  // The question each asks, as the screen shows it while it waits.
+  struct Prompt {
+    bool popup;
+    const char* keys;
+    int col;
+    std::string text;
+  } prompts[] = {
+      {true, "<S-A-x>", 25, " Remove from memory (Y/N) ? "},
+      {false, "<S-A-x>", 29, " Exit to DOS (Y/N) ? "},
+      {false, "<A-x>", 29, " Exit to DOS (Y/N) ? "},
+  };
+  for (const Prompt& p : prompts) {
+    SCOPED_TRACE(p.text);
+    PopupMode = p.popup;
+    Run(kAmortizationScreen, p.keys);
+    std::string row;
+    for (int col = p.col; col < p.col + static_cast<int>(p.text.size()); ++col)
+      row += char(console_->Shown().cells[11][col - 1].ch);
+    EXPECT_EQ(row, p.text);
+  }
+  PopupMode = wasPopup;
 }
 
 TEST_F(DispatchHooksTest, TheCalendarGetsTheDayNumberOfTheCell) {
