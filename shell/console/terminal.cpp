@@ -163,10 +163,21 @@ int64_t MonoNs() {
 
 }  // namespace
 
+// True unless another process group (the shell, after a stop) holds the
+// terminal; touching it from the background would stop us.
+static bool InForeground(int fd) {
+  pid_t g = tcgetpgrp(fd);
+  return g < 0 || g == getpgrp();
+}
+
 void TerminalBackend::Restore() {
   if (!gActive.exchange(false)) return;
   int saved = errno;
   int fd = gFd.load();
+  if (!InForeground(fd)) {
+    errno = saved;
+    return;
+  }
   const RestoreBytes& b = gRestore[gRestoreIndex.load()];
   WriteAllRaw(fd, b.bytes, b.size);
   tcdrain(fd);
@@ -395,6 +406,13 @@ void TerminalBackend::HandleSignals() {
   }
   if (gResumed) {
     gResumed = 0;
+    // Continued in the background (bg, or kill on a stopped job): leave the
+    // terminal to the shell and stop again until brought to the foreground.
+    while (!InForeground(fd_)) {
+      struct sigaction cur;
+      if (sigaction(SIGTTOU, nullptr, &cur) != 0 || cur.sa_handler != SIG_DFL) break;
+      raise(SIGTTOU);
+    }
     EnterModes();
     renderer_.Invalidate();
     dirty_ = haveFrame_;

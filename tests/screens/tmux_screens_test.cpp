@@ -897,14 +897,20 @@ TEST_F(TmuxRun, KilledWhileStoppedLeavesTheShellAlone) {
 
   TypeLine("kill %1");
   ASSERT_TRUE(WaitUntil([&] { return Gone(pid); })) << "state " << ProcessState(pid);
-  // The shell reports the end before one of its next prompts.
-  TypeLine("true");
-  EXPECT_TRUE(WaitUntil([&] {
+  // The shell reports the end before one of its next prompts; which one
+  // depends on when it reaps the job.
+  auto reported = [&] {
     std::vector<std::string> t = Text();
     return PromptReady() && std::any_of(t.begin(), t.end(), [&](const std::string& l) {
              return l.rfind("[1]+", 0) == 0 && l.find("Terminated") != std::string::npos;
            });
-  })) << Capture(false);
+  };
+  bool seen = false;
+  for (int prompt = 0; prompt < 3 && !seen; ++prompt) {
+    TypeLine("true");
+    seen = WaitUntil(reported, 1000);
+  }
+  EXPECT_TRUE(seen) << Capture(false);
   EXPECT_EQ(WaitModes(modesBefore_), modesBefore_);
   ExpectShellScreenBack(line);
   EXPECT_EQ(KeysAtTheShell(), "ab");
