@@ -2,107 +2,56 @@
 // tmux session of 80 x 25, tmux types the keys, and the pane must show the
 // PC pairs. Skipped where tmux is missing or qu2 has no key-echo mode yet.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+
+#include "common/program.h"
+#include "common/tmux.h"
 
 namespace {
 
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using qu::test::ReadFile;
+using qu::test::WaitUntil;
 
 class TmuxKeyEcho : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "tmux is not installed";
-    static int serial = 0;
-    socket_ = "qu-keyecho-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    dir_ = std::string(QU_BUILD_DIR) + "/" + socket_;
-    std::system(("mkdir -p '" + dir_ + "'").c_str());
+    if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
     // A test can point at another build of the echo mode.
     const char* bin = std::getenv("QU_KEY_ECHO_BIN");
     std::string program = bin && *bin ? std::string(bin) : std::string(QU2_BIN) + "' '--key-echo";
     // The shell around the program records the tty settings before and
     // after, and stays so the pane can be inspected once the program ended.
-    std::string script = "stty -g > '" + dir_ + "/before'; TERM=tmux-256color '" + program +
-                         "'; echo EXIT=\\$? > '" + dir_ + "/after'; stty -g >> '" + dir_ +
-                         "/after'; sleep 60";
-    Tmux("-f /dev/null new-session -d -s echo -x 80 -y 25 \"" + script + "\"");
-    started_ = true;
-    for (int waited = 0; waited < 5000; waited += 20) {
-      if (Screen().find("Key echo:") != std::string::npos) return;
-      // A program without the mode ends at once.
-      if (!ReadFile(dir_ + "/after").empty()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::string script = "stty -g > '" + before_ + "'; TERM=tmux-256color '" + program +
+                         "'; echo EXIT=\\$? > '" + after_ + "'; stty -g >> '" + after_ + "'; sleep 60";
+    tmux_.NewSession("echo", "\"" + script + "\"");
+    // A program without the mode ends at once.
+    bool ended = false;
+    if (WaitUntil([&] { return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty()); },
+                  5000) &&
+        !ended)
+      return;
     GTEST_SKIP() << "qu2 --key-echo is not available yet";
   }
-  void TearDown() override {
-    if (started_) {
-      // The server leaves its socket behind.
-      const std::string path = Tmux("display -p '#{socket_path}'");
-      Tmux("kill-server");
-      if (path.size() > 1) std::remove(path.substr(0, path.find('\n')).c_str());
-    }
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
 
-  std::string Tmux(const std::string& args) {
-    return Capture("tmux -L '" + socket_ + "' " + args + " 2>/dev/null");
-  }
+  std::string Tmux(const std::string& args) { return tmux_.Run(args); }
   std::string Screen() { return Tmux("capture-pane -p -t echo"); }
-  std::string Format(const std::string& f) {
-    std::string s = Tmux("display-message -p -t echo '" + f + "'");
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
+  std::string Format(const std::string& f) { return tmux_.Format("echo", f); }
+  std::string WaitFormat(const std::string& f, const std::string& value) { return tmux_.WaitFormat("echo", f, value); }
+  std::string Before() { return ReadFile(before_); }
+  std::string After() { return ReadFile(after_); }
+  void WaitAfter() { WaitUntil([&] { return !After().empty(); }, 2000); }
 
-  bool WaitFor(const std::string& text, int ms = 2000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+  bool WaitFor(const std::string& text) {
+    return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, 2000);
   }
-  bool WaitGone(const std::string& text, int ms = 2000) {
-    for (int waited = 0; waited < ms; waited += 20) {
+  bool WaitGone(const std::string& text) {
+    return WaitUntil([&] {
       std::string screen = Screen();  // empty only when tmux did not answer
-      if (!screen.empty() && screen.find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  // The value of a tmux format once it is `value`, or as it is at the end.
-  std::string WaitFormat(const std::string& f, const std::string& value, int ms = 2000) {
-    std::string v;
-    for (int waited = 0; waited < ms; waited += 20) {
-      if ((v = Format(f)) == value) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return v;
+      return !screen.empty() && screen.find(text) == std::string::npos;
+    }, 2000);
   }
 
   // The newest log line, once it has changed from what it was.
@@ -119,23 +68,19 @@ class TmuxKeyEcho : public testing::Test {
   std::string SendAndRead(const std::string& keys) {
     // A marker key first, so that a key giving the same line as the one
     // before still shows as new.
+    const std::string marker = "KEY ch=126 scan=41 shifts=0";
     Tmux("send-keys -t echo -H 7e");
-    WaitLine("KEY ch=126 scan=41 shifts=0");
+    WaitUntil([&] { return LastLine() == marker; }, 2000);
     Tmux("send-keys -t echo " + keys);
-    for (int waited = 0; waited < 2000; waited += 20) {
-      std::string l = LastLine();
-      if (l != "KEY ch=126 scan=41 shifts=0") return l;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "(nothing)";
+    std::string l;
+    return WaitUntil([&] { return (l = LastLine()) != marker; }, 2000) ? l : "(nothing)";
   }
-  void WaitLine(const std::string& line) {
-    for (int waited = 0; waited < 2000 && LastLine() != line; waited += 20)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  std::string Child() { return qu::test::RunShell("pgrep -P " + Format("#{pane_pid}")).out; }
 
-  std::string socket_, dir_;
-  bool started_ = false;
+  // The server goes before the directory its shell writes into.
+  qu::test::TempDir dir_{"qu-keyecho"};
+  const std::string before_ = (dir_ / "before").string(), after_ = (dir_ / "after").string();
+  qu::test::TmuxServer tmux_{"qu-keyecho"};
 };
 
 TEST_F(TmuxKeyEcho, KeysArriveAsPcPairs) {
@@ -190,30 +135,27 @@ TEST_F(TmuxKeyEcho, ModesOnWhileRunningAndOffAfterwards) {
   EXPECT_EQ(WaitFormat("#{mouse_sgr_flag}", "1"), "1");
   Tmux("send-keys -t echo C-c");
   ASSERT_TRUE(WaitGone("Key echo:"));
-  for (int waited = 0; waited < 2000 && ReadFile(dir_ + "/after").empty(); waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitAfter();
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
   EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
   EXPECT_EQ(WaitFormat("#{mouse_sgr_flag}", "0"), "0");
-  EXPECT_EQ(ReadFile(dir_ + "/after"), "EXIT=0\n" + ReadFile(dir_ + "/before"));
+  EXPECT_EQ(After(), "EXIT=0\n" + Before());
 }
 
 TEST_F(TmuxKeyEcho, TerminatedProgramGivesTheTerminalBack) {
-  std::string pid = Format("#{pane_pid}");
   // The pane runs the shell; the echo program is its child.
-  std::string child = Capture("pgrep -P " + pid);
+  std::string child = Child();
   ASSERT_FALSE(child.empty());
   std::system(("kill -TERM " + child).c_str());
   ASSERT_TRUE(WaitGone("Key echo:"));
-  for (int waited = 0; waited < 2000 && ReadFile(dir_ + "/after").empty(); waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  WaitAfter();
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
   EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
-  EXPECT_EQ(ReadFile(dir_ + "/after"), "EXIT=143\n" + ReadFile(dir_ + "/before"));
+  EXPECT_EQ(After(), "EXIT=143\n" + Before());
 }
 
 TEST_F(TmuxKeyEcho, StopLeavesTheScreenAndContinueRepaints) {
-  std::string child = Capture("pgrep -P " + Format("#{pane_pid}"));
+  std::string child = Child();
   ASSERT_FALSE(child.empty());
   std::system(("kill -TSTP " + child).c_str());
   ASSERT_TRUE(WaitGone("Key echo:"));

@@ -2,15 +2,12 @@
 // typed, C pressed, and the computed cells read back with their colours;
 // refusals show on line 25 and leave the cursor on the offending cell.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "worksheet/numbers.h"
 
 namespace qu {
@@ -31,50 +28,22 @@ constexpr Cell kAmount{1, 13}, kFirst{32, 8}, kCount{41, 3}, kLast{45, 8}, kPaym
 
 // The text of a cell on row 6; the dump is UTF-8, so columns count glyphs.
 std::string CellText(const Dump& d, Cell c, int row = 6) {
-  const std::string& r = d.rows[size_t(row - 1)];
-  std::string out;
-  int col = 1;
-  for (size_t i = 0; i < r.size();) {
-    unsigned char b = static_cast<unsigned char>(r[i]);
-    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (col >= c.start && col < c.start + c.width) out += r.substr(i, len);
-    i += len;
-    ++col;
-  }
-  return out;
+  return test::Columns(d.rows[size_t(row - 1)], c.start, c.width);
 }
 
 std::vector<Dump> RunQu2(const std::string& keys) {
-  char dir[] = "/tmp/qu_amz_XXXXXX";
-  if (!::mkdtemp(dir)) return {};
-  const std::string cmd = std::string("cd ") + dir + " && " + QU2_BIN +
-                          " --headless --screen 4 --today 2024-01-01 --attrs --keys '" + keys + "' 2>/dev/null";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  std::filesystem::remove_all(dir);
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
   std::vector<Dump> dumps;
-  for (size_t i = 0; i + 50 <= lines.size(); i += 50) {
+  for (const test::Dump& lines :
+       test::RunHeadless({"--screen", "4", "--today", "2024-01-01", "--attrs", "--keys", keys})) {
     Dump d;
-    d.rows.assign(lines.begin() + long(i), lines.begin() + long(i) + 25);
-    d.attrs.assign(lines.begin() + long(i) + 25, lines.begin() + long(i) + 50);
+    d.rows.assign(lines.begin(), lines.begin() + 25);
+    d.attrs.assign(lines.begin() + 25, lines.end());
     dumps.push_back(d);
   }
   return dumps;
 }
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
+using test::Trim;
 
 constexpr int kComputed = 0x70;
 

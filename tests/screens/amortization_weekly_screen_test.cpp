@@ -2,62 +2,25 @@
 // the notice of the 365 basis, then the payment that closes the loan when
 // each week is charged its days (1/366 of a year in 2024, 1/365 after).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "worksheet/numbers.h"
 
 namespace qu {
 namespace {
 
 // Screens of a run: 25 text rows then 25 rows of attributes, each dump.
-std::vector<std::vector<std::string>> RunProgram(const std::string& keys) {
-  char dir[] = "/tmp/qu_amzw_XXXXXX";
-  if (!::mkdtemp(dir)) return {};
-  const std::string cmd = std::string("cd ") + dir + " && " + QU2_BIN +
-                          " --headless --screen 4 --today 2024-01-01 --attrs --keys '" + keys + "' 2>/dev/null";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  std::filesystem::remove_all(dir);
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  std::vector<std::vector<std::string>> dumps;
-  for (size_t i = 0; i + 50 <= lines.size(); i += 50)
-    dumps.emplace_back(lines.begin() + long(i), lines.begin() + long(i) + 50);
-  return dumps;
+std::vector<test::Dump> RunProgram(const std::string& keys) {
+  return test::RunHeadless({"--screen", "4", "--today", "2024-01-01", "--attrs", "--keys", keys});
 }
 
-// Columns col..col+width-1 (from 1) of a UTF-8 row.
-std::string Columns(const std::string& row, int col, int width) {
-  std::string out;
-  int c = 1;
-  for (size_t i = 0; i < row.size();) {
-    const unsigned char b = static_cast<unsigned char>(row[i]);
-    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    if (c >= col && c < col + width) out += row.substr(i, len);
-    i += len;
-    ++c;
-  }
-  return out;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
+using test::Columns;
+using test::Trim;
 
 // The payment that leaves nothing after 156 weeks from 8 January 2024.
 double ClosingWeeklyPayment(double amount, double rate, int weeks) {

@@ -1,66 +1,24 @@
 // The Chronological screen driven through the program itself, headless:
 // typed lines, C and Enter, and the messages on line 25.
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/program.h"
 
 namespace qu {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// The 25-line dumps of one run, in order.
-using Dump = std::vector<std::string>;
+using test::Dump;
+using test::Trim;
 
 class ChronoScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qu_chr_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   std::vector<Dump> Run(const std::string& keys) {
-    std::string cmd = "cd " + Quote(root_) + " && " + Quote(QU2_BIN) +
-                      " --headless --today 2026-12-22 --screen 2 --keys " + Quote(keys) + " 2>/dev/null";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    std::vector<Dump> dumps;
-    std::istringstream in(out);
-    std::string line;
-    Dump d;
-    while (std::getline(in, line)) {
-      d.push_back(line);
-      if (d.size() == 25) {
-        dumps.push_back(d);
-        d.clear();
-      }
-    }
-    return dumps;
+    return test::RunHeadless({"--today", "2026-12-22", "--screen", "2", "--keys", keys}, root_.path());
   }
 
   // Skips unless the program shows this screen and echoes typing into it.
@@ -70,25 +28,10 @@ class ChronoScreen : public ::testing::Test {
     return dumps[0][5].find(" 1/ 1/95") != std::string::npos;
   }
 
-  // Columns from..to (1-based) of a dump row, as characters of the UTF-8
-  // text (the frame's box glyphs take several bytes).
-  static std::string Cols(const std::string& row, int from, int to) {
-    std::string r;
-    int col = 0;
-    for (size_t i = 0; i < row.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(row[i]);
-      if ((c & 0xC0) != 0x80) ++col;
-      if (col >= from && col <= to) r += row[i];
-    }
-    return r;
-  }
-  static std::string Trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    return s;
-  }
+  // Columns from..to (1-based) of a dump row.
+  static std::string Cols(const std::string& row, int from, int to) { return test::Columns(row, from, to - from + 1); }
 
-  std::string root_;
+  test::TempDir root_{"qu_chr"};
 };
 
 // Row of line n of the block.

@@ -2,15 +2,13 @@
 // messages, the APR comparison and the what-if table; then the program
 // itself when its main loop can reach the screen.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "loans/mortgage.h"
 #include "loans/mtgcompute.h"
 #include "loans/rateconv.h"
@@ -392,35 +390,11 @@ TEST_F(MortgageScreenTest, WhatIfNeedsACalculatedLineHighEnough) {
 // --- the program itself -----------------------------------------------------
 
 std::string RunQu2(const std::string& keys) {
-  char dir[] = "/tmp/qu_mtg_XXXXXX";
-  if (!::mkdtemp(dir)) return {};
-  const std::string cmd = std::string("cd ") + dir + " && " + QU2_BIN + " --headless --screen 3 --keys '" + keys +
-                          "' 2>/dev/null";
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  std::filesystem::remove_all(dir);
-  return out;
+  return test::RunQu2({"--headless", "--screen", "3", "--keys", keys}).out;
 }
 
 // The program's screen dumps, 25 lines each.
-std::vector<std::vector<std::string>> Dumps(const std::string& out) {
-  std::vector<std::vector<std::string>> dumps;
-  size_t at = 0;
-  std::vector<std::string> cur;
-  while (at < out.size()) {
-    size_t nl = out.find('\n', at);
-    if (nl == std::string::npos) nl = out.size();
-    cur.push_back(out.substr(at, nl - at));
-    at = nl + 1;
-    if (cur.size() == 25) dumps.push_back(std::move(cur)), cur.clear();
-  }
-  return dumps;
-}
+std::vector<test::Dump> Dumps(const std::string& out) { return test::SplitDumps(out, 25); }
 
 bool DumpHas(const std::vector<std::string>& dump, const std::string& text) {
   for (const std::string& l : dump)

@@ -1,21 +1,16 @@
 // The six data screens' templates: the text each screen is drawn to, where
 // its cells sit in it, its title, its line 25 and the lines drawn from the
 // model. In process on a headless console, and through the program itself.
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/program.h"
 #include "loans/amzscreen.h"
 #include "loans/rbtscreen.h"
 #include "loans/screens.h"
@@ -773,47 +768,26 @@ TEST_F(TemplateTest, GlyphsReachTheScreenAsCodePage437) {
 
 // --- the program ---------------------------------------------------------------
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 class ProgramTemplateTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qu_tpl_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    home_ = std::string(full) + "/";
-    fs::copy_file(std::string(QU_BUILD_DIR) + "/HELP.%", home_ + "HELP.%");
-  }
-  void TearDown() override { fs::remove_all(home_); }
+  void SetUp() override { fs::copy_file(std::string(QU_BUILD_DIR) + "/HELP.%", home_ / "HELP.%"); }
 
   // The first dump of a headless run started on a screen: 25 text lines,
   // then 25 attribute lines.
   std::vector<std::string> Dump(int screen, const std::string& keys, const std::string& display = "") {
-    std::string cmd = "cd " + Quote(home_) + " && " + Quote(QU2_BIN) +
-                      " --headless --attrs --today 2026-12-22 --screen " + std::to_string(screen) + " --keys " +
-                      Quote(keys) + " " + display + " " + Quote("=" + home_) + " 2>" + Quote(home_ + "err.txt");
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {};
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int st = ::pclose(p);
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::vector<std::string> args = {"--headless", "--attrs", "--today", "2026-12-22",
+                                     "--screen", std::to_string(screen), "--keys", keys};
+    if (!display.empty()) args.push_back(display);
+    args.push_back("=" + home_.path());
+    const test::RunResult r = test::RunQu2(args, home_.path(), home_.path() + "err.txt");
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> lines = test::Lines(r.out);
     if (lines.size() < 50) return {};
     lines.resize(50);
     return lines;
   }
 
-  std::string home_;
+  test::TempDir home_{"qu_tpl"};
 };
 
 struct ProgramCase {

@@ -23,60 +23,26 @@
 #include <thread>
 #include <vector>
 
+#include "common/program.h"
+#include "common/tmux.h"
 #include "shell/console/palette.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using qu::test::Lines;
+using qu::test::ReadFile;
+using qu::test::ShellQuote;
+using qu::test::WaitUntil;
+
 constexpr char kToday[] = "2026-12-22";
 constexpr char kPrompt[] = "qu-prompt$";
 constexpr int kRows = 25, kCols = 80;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-// Polls every 20 ms until `done` holds or `ms` have passed.
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 char ProcessState(pid_t pid);
@@ -86,7 +52,7 @@ bool Gone(pid_t pid) { return (kill(pid, 0) != 0 && errno == ESRCH) || ProcessSt
 
 std::vector<pid_t> Children(pid_t pid) {
   std::vector<pid_t> out;
-  for (const std::string& l : Lines(Shell("pgrep -P " + std::to_string(pid))))
+  for (const std::string& l : Lines(qu::test::RunShell("pgrep -P " + std::to_string(pid)).out))
     if (!l.empty()) out.push_back(static_cast<pid_t>(std::stol(l)));
   return out;
 }
@@ -320,13 +286,8 @@ constexpr Depth k16{"screen", nullptr, ""};
 class TmuxRun : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1 && command -v bash >/dev/null 2>&1") != 0)
+    if (!qu::test::TmuxServer::Installed() || std::system("command -v bash >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "tmux or bash is not installed";
-    static int serial = 0;
-    socket_ = "qu-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    std::string pattern = (fs::temp_directory_path() / "qu-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directories(dir_ / "user");
     fs::create_directories(dir_ / "tmp");
     fs::create_symlink(QU2_BIN, dir_ / "qu2");
@@ -334,15 +295,6 @@ class TmuxRun : public testing::Test {
     std::ofstream(dir_ / "run") << "./qu2 --today " << kToday
                                 << " \"$@\" =home; echo EXIT=$?; stty -g > after\n";
   }
-  void TearDown() override {
-    if (started_) {
-      Tmux("kill-server");
-      // The server leaves its socket behind.
-      if (!socketPath_.empty()) fs::remove(socketPath_);
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
   // Each run gets a fresh home: the program saves its settings on the way
   // out, and a second run must start as the first did.
   void FreshHome() {
@@ -352,10 +304,10 @@ class TmuxRun : public testing::Test {
 
   std::string Env(const Depth& d) const {
     std::string home = (dir_ / "user").string();
-    std::string e = "env -i HOME=" + Quote(home) +
-                    " XDG_DATA_HOME=" + Quote(home + "/.local/share") +
-                    " XDG_CONFIG_HOME=" + Quote(home + "/.config") +
-                    " TMPDIR=" + Quote((dir_ / "tmp").string()) +
+    std::string e = "env -i HOME=" + ShellQuote(home) +
+                    " XDG_DATA_HOME=" + ShellQuote(home + "/.local/share") +
+                    " XDG_CONFIG_HOME=" + ShellQuote(home + "/.config") +
+                    " TMPDIR=" + ShellQuote((dir_ / "tmp").string()) +
                     " PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 TERM=" + d.term;
     if (d.colorterm) e += std::string(" COLORTERM=") + d.colorterm;
     return e;
@@ -366,9 +318,9 @@ class TmuxRun : public testing::Test {
                                  int status = 0) {
     fs::path out = dir_ / "dump";
     FreshHome();
-    std::string cmd = "cd " + Quote(dir_.string()) + " && " + Env(kTrueColor) +
+    std::string cmd = "cd " + ShellQuote(dir_.string()) + " && " + Env(kTrueColor) +
                       " timeout 20 ./qu2 --headless --attrs --today " + kToday + " --screen-out " +
-                      Quote(out.string()) + " --keys " + Quote(keys) + " " + args +
+                      ShellQuote(out.string()) + " --keys " + ShellQuote(keys) + " " + args +
                       " =home </dev/null";
     int rc = std::system(cmd.c_str());
     std::vector<std::string> lines = Lines(ReadFile(out));
@@ -383,9 +335,7 @@ class TmuxRun : public testing::Test {
     return s;
   }
 
-  std::string Tmux(const std::string& args) {
-    return Shell("env -u TMUX tmux -u -L " + Quote(socket_) + " " + args + " 2>/dev/null");
-  }
+  std::string Tmux(const std::string& args) { return tmux_.Run(args); }
   std::string Capture(bool escapes) {
     return Tmux(std::string("capture-pane -p -N -t qu") + (escapes ? " -e" : ""));
   }
@@ -395,11 +345,7 @@ class TmuxRun : public testing::Test {
     return l;
   }
   Screen PaneScreen() { return ScreenOfPane(ParsePane(Capture(true))); }
-  std::string Format(const std::string& f) {
-    std::string s = Tmux("display-message -p -t qu " + Quote(f));
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
+  std::string Format(const std::string& f) { return tmux_.Format("qu", f); }
   // Tmux key names; "|" separates one send-keys from the next, so that
   // literal text (-l) and raw bytes (-H) can follow named keys. A part
   // starting with "!" is a tmux command of its own.
@@ -409,7 +355,7 @@ class TmuxRun : public testing::Test {
       Tmux(part.rfind('!', 0) == 0 ? part.substr(1) : "send-keys -t qu " + part);
   }
   void TypeLine(const std::string& text) {
-    Tmux("send-keys -t qu -l " + Quote(text));
+    Tmux("send-keys -t qu -l " + ShellQuote(text));
     Tmux("send-keys -t qu Enter");
   }
 
@@ -423,11 +369,7 @@ class TmuxRun : public testing::Test {
         "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} wrap=#{wrap_flag} "
         "origin=#{origin_flag}");
   }
-  std::string WaitFormat(const std::string& f, const std::string& want, int ms = 2000) {
-    std::string got;
-    WaitUntil([&] { return (got = Format(f)) == want; }, ms);
-    return got;
-  }
+  std::string WaitFormat(const std::string& f, const std::string& want) { return tmux_.WaitFormat("qu", f, want); }
   std::string WaitModes(const std::string& want, int ms = 2000) {
     std::string got;
     WaitUntil([&] { return (got = Modes()) == want; }, ms);
@@ -448,12 +390,8 @@ class TmuxRun : public testing::Test {
   // An interactive shell in the pane, with a line of its own output above
   // the prompt that the program must leave in place.
   void StartShell(const Depth& d) {
-    std::string cmd = "-f /dev/null new-session -d -s qu -x 80 -y 25 -c " + Quote(dir_.string()) +
-                      " " + Env(d) + " HISTFILE=/dev/null " +
-                      Quote(std::string("PS1=") + kPrompt + " ") + " bash --norc --noprofile -i";
-    Tmux(cmd);
-    started_ = true;
-    socketPath_ = Format("#{socket_path}");
+    tmux_.NewSession("qu", "-c " + ShellQuote(dir_.string()) + " " + Env(d) + " HISTFILE=/dev/null " +
+                               ShellQuote(std::string("PS1=") + kPrompt + " ") + " bash --norc --noprofile -i");
     // So that a keyboard mode left on changes what the shell gets.
     Tmux("set -s extended-keys on");
     ASSERT_EQ(Format("#{pane_width}x#{pane_height}"), "80x25");
@@ -568,9 +506,10 @@ class TmuxRun : public testing::Test {
     return LineBeforePrompt("ab");
   }
 
-  std::string socket_, socketPath_;
-  fs::path dir_;
-  bool started_ = false;
+  // The server goes before the directory its shell runs in.
+  qu::test::TempDir scratch_{"qu-e2e"};
+  const fs::path dir_ = scratch_.path();
+  qu::test::TmuxServer tmux_{"qu-e2e"};
   std::string modesBefore_;
   std::vector<std::string> textBefore_;
 };

@@ -1,17 +1,12 @@
 // The program itself, run headless in a child process.
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "shell/fatal.h"
 
 namespace qu {
@@ -19,62 +14,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Lines;
+using test::ReadFile;
+using test::RunResult;
 
 class HeadlessRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qu_run_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   // Runs a program with arguments from dir, with extra environment settings.
   RunResult Exec(const std::string& program, const std::vector<std::string>& args, const std::string& dir = "",
-           const std::string& env = "") {
-    std::string cmd = "cd " + Quote(dir.empty() ? root_ : dir) + " && env -u QU2_PRN " + env + " " + Quote(program);
-    for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " 2>" + Quote(root_ + "stderr.txt");
-    RunResult r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = ::pclose(p);
-    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.err = ReadFile(root_ + "stderr.txt");
-    return r;
+                 const std::string& env = "") {
+    return test::RunProgram(program, args, dir.empty() ? root_ : dir, "env -u QU2_PRN " + env, root_ + "stderr.txt");
   }
   RunResult Qu2(const std::vector<std::string>& args, const std::string& env = "") { return Exec(QU2_BIN, args, "", env); }
 
-  std::string root_;
+  test::TempDir dir_{"qu_run"};
+  const std::string root_ = dir_.path();
 };
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> v;
-  std::istringstream in(s);
-  std::string l;
-  while (std::getline(in, l)) v.push_back(l);
-  return v;
-}
 
 // Characters of a UTF-8 line.
 size_t Glyphs(const std::string& s) {
@@ -212,7 +167,7 @@ TEST_F(HeadlessRun, AnyKeyButEscPrintsTheFatalScreenAndClearsIt) {
     SCOPED_TRACE(c.keys);
     std::string prn = root_ + "prn.txt";
     fs::remove(prn);
-    RunResult r = Qu2({"--headless", "--attrs", "--test-fault", "segv", "--keys", c.keys}, "QU2_PRN=" + Quote(prn));
+    RunResult r = Qu2({"--headless", "--attrs", "--test-fault", "segv", "--keys", c.keys}, "QU2_PRN=" + test::ShellQuote(prn));
     EXPECT_EQ(r.code, kFatalExitCode);
     std::string printed = ReadFile(prn);
     EXPECT_EQ(printed.find("Quantorix is unable to continue.") != std::string::npos, c.printed);
