@@ -1,11 +1,9 @@
 // Solving the payment of a 30-year weekly loan with extended options
 // (extra series, balloons, rate changes), against a bare payment-by-payment
-// loop over the same number of periods. Each benchmark reports its time
-// and, as the counter x_bare_loop, how many bare loops that time buys.
+// loop over the same number of periods.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
+#include "bench/bare_loop.h"
 #include "loans/amortization.h"
 #include "loans/rateconv.h"
 #include "settings/settings.h"
@@ -77,60 +75,14 @@ Loan WeeklyLoanWithRecomputedPayment() {
   return l;
 }
 
-long double BareLoop(long double balance, long double g, long double p) {
-  for (int k = 0; k < kPeriods; ++k) balance = balance * g - p;
-  return balance;
-}
+const bench::BareLoop kBareLoop(kPeriods, 250000, 1 + 0.07L / 52, 380, 20000);
 
-// Seconds of one bare loop, measured once.
-double BareLoopSeconds() {
-  static double seconds = [] {
-    constexpr int reps = 20000;
-    auto t0 = std::chrono::steady_clock::now();
-    long double sink = 0;
-    for (int r = 0; r < reps; ++r) {
-      long double b = 250000 + r * 1e-9L;
-      benchmark::DoNotOptimize(b);
-      sink += BareLoop(b, 1 + 0.07L / 52, 380);
-    }
-    benchmark::DoNotOptimize(sink);
-    std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    return d.count() / reps;
-  }();
-  return seconds;
-}
-
-template <typename F>
-void Measure(benchmark::State& state, F&& body) {
-  RecordingMessages quiet;
-  ScopedMessages scope(&quiet);
-  const Settings saved = gSettings;
-  double total = 0;
-  long n = 0;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    body(state);
-    std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    total += d.count();
-    ++n;
-  }
-  gSettings = saved;
-  RecomputeDaysPerYear();
-  if (n > 0) state.counters["x_bare_loop"] = total / n / BareLoopSeconds();
-}
-
-void BM_BareLoop(benchmark::State& state) {
-  Measure(state, [](benchmark::State&) {
-    long double b = 250000;
-    benchmark::DoNotOptimize(b);
-    benchmark::DoNotOptimize(BareLoop(b, 1 + 0.07L / 52, 380));
-  });
-}
+void BM_BareLoop(benchmark::State& state) { bench::MeasureBareLoop(state, kBareLoop); }
 BENCHMARK(BM_BareLoop);
 
 void BM_ExtendedRun(benchmark::State& state) {
   Loan l = WeeklyLoan();
-  Measure(state, [&](benchmark::State&) {
+  bench::Measure(state, kBareLoop, [&](benchmark::State&) {
     BeginComputation();
     Amortization a(l.line, l.ext);
     benchmark::DoNotOptimize(a.Run().last.balance);
@@ -140,7 +92,7 @@ BENCHMARK(BM_ExtendedRun)->Unit(benchmark::kMicrosecond);
 
 void BM_SolvePaymentExtended(benchmark::State& state) {
   Loan base = WeeklyLoan();
-  Measure(state, [&](benchmark::State& st) {
+  bench::Measure(state, kBareLoop, [&](benchmark::State& st) {
     Loan l = base;
     BeginComputation();
     Amortization a(l.line, l.ext);
@@ -152,7 +104,7 @@ BENCHMARK(BM_SolvePaymentExtended)->Unit(benchmark::kMillisecond);
 
 void BM_RunWithRecomputedPayment(benchmark::State& state) {
   Loan base = WeeklyLoanWithRecomputedPayment();
-  Measure(state, [&](benchmark::State&) {
+  bench::Measure(state, kBareLoop, [&](benchmark::State&) {
     Loan l = base;
     BeginComputation();
     Amortization a(l.line, l.ext);

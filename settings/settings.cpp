@@ -407,41 +407,42 @@ void SetComputationalKeywords(std::string_view text) {
 
 // --- groups ---------------------------------------------------------------------
 
-ComputationalBlock GetComputationalBlock(const Settings& s) {
-  const SettingsImage img = Encode(s);
-  ComputationalBlock b{};
-  std::copy_n(img.begin() + kComputationalOffset, kComputationalSize, b.begin());
+namespace {
+
+// A group is a run of bytes of the settings image.
+template <std::size_t N>
+std::array<std::uint8_t, N> TakeGroup(const SettingsImage& img, std::size_t offset) {
+  std::array<std::uint8_t, N> b{};
+  std::copy_n(img.begin() + offset, N, b.begin());
   return b;
 }
 
-void PutComputationalBlock(const ComputationalBlock& block, Settings& s) {
+template <std::size_t N>
+void PutGroup(const std::array<std::uint8_t, N>& block, std::size_t offset, Settings& s) {
   SettingsImage img = Encode(s);
-  std::copy(block.begin(), block.end(), img.begin() + kComputationalOffset);
+  std::copy(block.begin(), block.end(), img.begin() + offset);
   s = Decode(img);
 }
 
+}  // namespace
+
+ComputationalBlock GetComputationalBlock(const Settings& s) {
+  return TakeGroup<kComputationalSize>(Encode(s), kComputationalOffset);
+}
+
+void PutComputationalBlock(const ComputationalBlock& block, Settings& s) { PutGroup(block, kComputationalOffset, s); }
+
 ComputationalBlock GetSnapshotComputationalBlock() {
-  ComputationalBlock b{};
-  std::copy_n(settingsSnapshot.begin() + kComputationalOffset, kComputationalSize, b.begin());
-  return b;
+  return TakeGroup<kComputationalSize>(settingsSnapshot, kComputationalOffset);
 }
 
 void PutSnapshotComputationalBlock(const ComputationalBlock& block) {
   std::copy(block.begin(), block.end(), settingsSnapshot.begin() + kComputationalOffset);
 }
 
-PrinterSettings GetPrinterSettings(const Settings& s) {
-  const SettingsImage img = Encode(s);
-  PrinterSettings b{};
-  std::copy_n(img.begin() + kPrinterOffset, kPrinterSize, b.begin());
-  return b;
-}
+PrinterSettings GetPrinterSettings(const Settings& s) { return TakeGroup<kPrinterSize>(Encode(s), kPrinterOffset); }
 
-void PutPrinterSettings(const PrinterSettings& block, Settings& s) {
-  SettingsImage img = Encode(s);
-  std::copy(block.begin(), block.end(), img.begin() + kPrinterOffset);
-  s = Decode(img);
-}
+void PutPrinterSettings(const PrinterSettings& block, Settings& s) { PutGroup(block, kPrinterOffset, s); }
 
 // --- listeners --------------------------------------------------------------------
 

@@ -99,11 +99,12 @@ void WriteDate(uint8_t* slot, Date d) {
   slot[3] = d.year;
 }
 
-void WriteBlank(uint8_t* slot, int field) {
-  slot[0] = kBlankStatus;
+// A cell without a value of its own, showing `date` or `number` by its format.
+void WriteEmpty(uint8_t* slot, int field, uint8_t status, Date date, double number) {
+  slot[0] = status;
   switch (Field(field).format) {
     case kDateFormat:
-      WriteDate(slot, BlankDate());
+      WriteDate(slot, date);
       break;
     case kToggleFormat:
       slot[1] = 0;
@@ -112,32 +113,23 @@ void WriteBlank(uint8_t* slot, int field) {
       std::fill(slot + 1, slot + 17, uint8_t{0});
       break;
     default:
-      WriteNumber(slot, field, kBlankNumber);
+      WriteNumber(slot, field, number);
       break;
   }
+}
+
+void WriteBlank(uint8_t* slot, int field) {
+  WriteEmpty(slot, field, kBlankStatus, BlankDate(), kBlankNumber);
   if (HasFormByte(field)) slot[9] = 0;
 }
 
 void WriteDefault(uint8_t* slot, int field) {
-  slot[0] = kDefaultStatus;
   if (IsPerYearField(field)) {
+    slot[0] = kDefaultStatus;
     WriteNumber(slot, field, PerYearDefault());
     return;
   }
-  switch (Field(field).format) {
-    case kDateFormat:
-      WriteDate(slot, TodayDate());
-      break;
-    case kToggleFormat:
-      slot[1] = 0;
-      break;
-    case kFreeTextFormat:
-      std::fill(slot + 1, slot + 17, uint8_t{0});
-      break;
-    default:
-      WriteNumber(slot, field, 0);
-      break;
-  }
+  WriteEmpty(slot, field, kDefaultStatus, TodayDate(), 0);
 }
 
 int WindowLineOf(int block, int line) { return line - Block(block).scrollOffset; }

@@ -115,16 +115,7 @@ DateEntryResult DateEntryKey(const DateEntryInput& in) {
       break;
     case 3:
       c.Put(3, sep);
-      if (above3) {
-        c.Put(4, ' ');
-        c.Put(5, key);
-        c.Put(6, sep);
-        next = 7;
-      } else {
-        c.Put(4, key);
-        next = 5;
-      }
-      break;
+      [[fallthrough]];
     case 4:
       if (above3) {
         c.Put(4, ' ');
