@@ -209,6 +209,80 @@ bool ReadSettingsFile() {
   return true;
 }
 
+// Where each field lies in the file image; Encode and Decode both go by it.
+struct ByteField {
+  std::size_t offset;
+  std::uint8_t Settings::*field;
+};
+struct WordField {
+  std::size_t offset;
+  std::uint16_t Settings::*field;
+};
+struct TextField {
+  std::size_t offset, capacity;
+  std::string Settings::*field;
+};
+
+constexpr WordField kWordFields[] = {
+    {0, &Settings::version},
+    {42, &Settings::popupMemoryK},
+};
+
+constexpr ByteField kByteFields[] = {
+    {2, &Settings::marker},
+    {3, &Settings::lastScreen},
+    {31, &Settings::colaMonth},
+    {32, &Settings::centuryPivot},
+    {33, &Settings::ratePeriods},
+    {34, &Settings::usRule},
+    {35, &Settings::basis},
+    {36, &Settings::prepaidFirstInterest},
+    {37, &Settings::interestInAdvance},
+    {38, &Settings::balloonPlusRegular},
+    {39, &Settings::exactMethod},
+    {40, &Settings::ruleOf78},
+    {41, &Settings::colorMode},
+    {44, &Settings::saveHeaderWithScreen},
+    {45, &Settings::commas},
+    {46, &Settings::bypassMainMenu},
+    {47, &Settings::zeroPaymentsInTables},
+    {48, &Settings::useExpandedMemory},
+    {133, &Settings::printerPort},
+    {134, &Settings::baudRate},
+    {135, &Settings::parity},
+    {136, &Settings::dataBits},
+    {137, &Settings::stopBits},
+    {142, &Settings::ejectEachPage},
+    {143, &Settings::pagePause},
+    {144, &Settings::pageLength},
+    {145, &Settings::leftOffset},
+    {146, &Settings::topMargin},
+    {147, &Settings::bottomMargin},
+    {148, &Settings::useFormFeeds},
+    {149, &Settings::boxChars},
+    {515, &Settings::ignorePrinterErrors},
+    {516, &Settings::defaultSimple},
+    {517, &Settings::defaultCompounding},
+};
+
+constexpr TextField kTextFields[] = {
+    {4, 8, &Settings::headerFile},
+    {13, 8, &Settings::lifeTable},
+    {22, 8, &Settings::spouseLifeTable},
+    {52, 80, &Settings::swapPath},
+    {150, 80, &Settings::initCodes},
+    {231, 80, &Settings::emphasisOnCodes},
+    {312, 80, &Settings::emphasisOffCodes},
+    {393, 80, &Settings::resetCodes},
+    {474, 40, &Settings::printerName},
+    {555, 80, &Settings::screensPath},
+    {636, 80, &Settings::wordProcessorPath},
+    {717, 80, &Settings::spreadsheetPath},
+};
+
+// The hot key's two bytes and the code item tags lie in members of their own.
+constexpr std::size_t kHotKeyOffset = 50, kCodeItemTagsOffset = 138;
+
 }  // namespace
 
 // --- encode / decode ----------------------------------------------------------
@@ -216,114 +290,24 @@ bool ReadSettingsFile() {
 SettingsImage Encode(const Settings& s) {
   SettingsImage img = s.image;
   Writer w(img);
-  w.U16(0, s.version);
-  w.U8(2, s.marker);
-  w.U8(3, s.lastScreen);
-  w.Str(4, 8, s.headerFile);
-  w.Str(13, 8, s.lifeTable);
-  w.Str(22, 8, s.spouseLifeTable);
-  w.U8(31, s.colaMonth);
-  w.U8(32, s.centuryPivot);
-  w.U8(33, s.ratePeriods);
-  w.U8(34, s.usRule);
-  w.U8(35, s.basis);
-  w.U8(36, s.prepaidFirstInterest);
-  w.U8(37, s.interestInAdvance);
-  w.U8(38, s.balloonPlusRegular);
-  w.U8(39, s.exactMethod);
-  w.U8(40, s.ruleOf78);
-  w.U8(41, s.colorMode);
-  w.U16(42, s.popupMemoryK);
-  w.U8(44, s.saveHeaderWithScreen);
-  w.U8(45, s.commas);
-  w.U8(46, s.bypassMainMenu);
-  w.U8(47, s.zeroPaymentsInTables);
-  w.U8(48, s.useExpandedMemory);
-  w.U8(50, s.hotKey.scanCode);
-  w.U8(51, s.hotKey.shiftMask);
-  w.Str(52, 80, s.swapPath);
-  w.U8(133, s.printerPort);
-  w.U8(134, s.baudRate);
-  w.U8(135, s.parity);
-  w.U8(136, s.dataBits);
-  w.U8(137, s.stopBits);
-  for (std::size_t i = 0; i < 4; ++i) w.U8(138 + i, s.codeItemTags[i]);
-  w.U8(142, s.ejectEachPage);
-  w.U8(143, s.pagePause);
-  w.U8(144, s.pageLength);
-  w.U8(145, s.leftOffset);
-  w.U8(146, s.topMargin);
-  w.U8(147, s.bottomMargin);
-  w.U8(148, s.useFormFeeds);
-  w.U8(149, s.boxChars);
-  w.Str(150, 80, s.initCodes);
-  w.Str(231, 80, s.emphasisOnCodes);
-  w.Str(312, 80, s.emphasisOffCodes);
-  w.Str(393, 80, s.resetCodes);
-  w.Str(474, 40, s.printerName);
-  w.U8(515, s.ignorePrinterErrors);
-  w.U8(516, s.defaultSimple);
-  w.U8(517, s.defaultCompounding);
-  w.Str(555, 80, s.screensPath);
-  w.Str(636, 80, s.wordProcessorPath);
-  w.Str(717, 80, s.spreadsheetPath);
+  for (const WordField& f : kWordFields) w.U16(f.offset, s.*f.field);
+  for (const ByteField& f : kByteFields) w.U8(f.offset, s.*f.field);
+  for (const TextField& f : kTextFields) w.Str(f.offset, f.capacity, s.*f.field);
+  w.U8(kHotKeyOffset, s.hotKey.scanCode);
+  w.U8(kHotKeyOffset + 1, s.hotKey.shiftMask);
+  for (std::size_t i = 0; i < s.codeItemTags.size(); ++i) w.U8(kCodeItemTagsOffset + i, s.codeItemTags[i]);
   return img;
 }
 
 Settings Decode(const SettingsImage& img) {
   Settings s;
   Reader r(img);
-  s.version = r.U16(0);
-  s.marker = r.U8(2);
-  s.lastScreen = r.U8(3);
-  s.headerFile = r.Str(4, 8);
-  s.lifeTable = r.Str(13, 8);
-  s.spouseLifeTable = r.Str(22, 8);
-  s.colaMonth = r.U8(31);
-  s.centuryPivot = r.U8(32);
-  s.ratePeriods = r.U8(33);
-  s.usRule = r.U8(34);
-  s.basis = r.U8(35);
-  s.prepaidFirstInterest = r.U8(36);
-  s.interestInAdvance = r.U8(37);
-  s.balloonPlusRegular = r.U8(38);
-  s.exactMethod = r.U8(39);
-  s.ruleOf78 = r.U8(40);
-  s.colorMode = r.U8(41);
-  s.popupMemoryK = r.U16(42);
-  s.saveHeaderWithScreen = r.U8(44);
-  s.commas = r.U8(45);
-  s.bypassMainMenu = r.U8(46);
-  s.zeroPaymentsInTables = r.U8(47);
-  s.useExpandedMemory = r.U8(48);
-  s.hotKey.scanCode = r.U8(50);
-  s.hotKey.shiftMask = r.U8(51);
-  s.swapPath = r.Str(52, 80);
-  s.printerPort = r.U8(133);
-  s.baudRate = r.U8(134);
-  s.parity = r.U8(135);
-  s.dataBits = r.U8(136);
-  s.stopBits = r.U8(137);
-  for (std::size_t i = 0; i < 4; ++i) s.codeItemTags[i] = r.U8(138 + i);
-  s.ejectEachPage = r.U8(142);
-  s.pagePause = r.U8(143);
-  s.pageLength = r.U8(144);
-  s.leftOffset = r.U8(145);
-  s.topMargin = r.U8(146);
-  s.bottomMargin = r.U8(147);
-  s.useFormFeeds = r.U8(148);
-  s.boxChars = r.U8(149);
-  s.initCodes = r.Str(150, 80);
-  s.emphasisOnCodes = r.Str(231, 80);
-  s.emphasisOffCodes = r.Str(312, 80);
-  s.resetCodes = r.Str(393, 80);
-  s.printerName = r.Str(474, 40);
-  s.ignorePrinterErrors = r.U8(515);
-  s.defaultSimple = r.U8(516);
-  s.defaultCompounding = r.U8(517);
-  s.screensPath = r.Str(555, 80);
-  s.wordProcessorPath = r.Str(636, 80);
-  s.spreadsheetPath = r.Str(717, 80);
+  for (const WordField& f : kWordFields) s.*f.field = r.U16(f.offset);
+  for (const ByteField& f : kByteFields) s.*f.field = r.U8(f.offset);
+  for (const TextField& f : kTextFields) s.*f.field = r.Str(f.offset, f.capacity);
+  s.hotKey.scanCode = r.U8(kHotKeyOffset);
+  s.hotKey.shiftMask = r.U8(kHotKeyOffset + 1);
+  for (std::size_t i = 0; i < s.codeItemTags.size(); ++i) s.codeItemTags[i] = r.U8(kCodeItemTagsOffset + i);
   s.image = img;
   return s;
 }

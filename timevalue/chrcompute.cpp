@@ -19,28 +19,23 @@ RateSearch lastSearch;
 
 ChronoLine ReadLine(int line) {
   ChronoLine l;
-  CellValue c = GetCell(line, kChrDateField);
-  l.dateStatus = c.status;
-  l.date = c.date;
-  c = GetCell(line, kChrPrincipalField);
-  l.principalStatus = c.status;
-  l.principal = c.value;
-  c = GetCell(line, kChrLoanRateField);
-  l.rateStatus = c.status;
-  l.rate = c.value;
-  l.rateForm = c.form;
-  c = GetCell(line, kChrSumField);
-  l.sumStatus = c.status;
-  l.sum = c.value;
-  c = GetCell(line, kChrInterestField);
-  l.interestStatus = c.status;
-  l.interest = c.value;
-  c = GetCell(line, kChrDepositField);
-  l.depositStatus = c.status;
-  l.deposit = c.value;
-  c = GetCell(line, kChrPerYrField);
-  l.perYrStatus = c.status;
-  l.perYr = static_cast<int>(c.value);
+  auto read = [line](int field, uint8_t& status, double& value) {
+    const CellValue c = GetCell(line, field);
+    status = c.status;
+    value = c.value;
+    return c;
+  };
+  const CellValue date = GetCell(line, kChrDateField);
+  l.dateStatus = date.status;
+  l.date = date.date;
+  read(kChrPrincipalField, l.principalStatus, l.principal);
+  l.rateForm = read(kChrLoanRateField, l.rateStatus, l.rate).form;
+  read(kChrSumField, l.sumStatus, l.sum);
+  read(kChrInterestField, l.interestStatus, l.interest);
+  read(kChrDepositField, l.depositStatus, l.deposit);
+  double perYr = 0;
+  read(kChrPerYrField, l.perYrStatus, perYr);
+  l.perYr = static_cast<int>(perYr);
   return l;
 }
 

@@ -386,9 +386,12 @@ void BlankSlot(int line, int field) {
 
 // --- rate views ---
 
-double PercentViewValue(int line, int field) {
-  CellValue c = GetCell(line, field);
-  long double v = c.value;
+namespace {
+
+// How what a percent field shows stands to what it stores.
+enum class PercentStore { kAsShown, kRateView, kGrowth, kMonthlyNominal, kLoanRate };
+
+PercentStore PercentStoreOf(int field) {
   switch (field) {
     case 11:
     case 12:
@@ -396,46 +399,58 @@ double PercentViewValue(int line, int field) {
     case 44:
     case 45:
     case 101:
-      if (SimpleRateList(field)) return c.value;
-      return static_cast<double>(TrueRateToView(v, ViewOf(field), RateViewCode(line, field)));
+      return SimpleRateList(field) ? PercentStore::kAsShown : PercentStore::kRateView;
     case 8:
     case 102:
-      return static_cast<double>(std::expm1(v));
+      return PercentStore::kGrowth;
     case 26:
-      return static_cast<double>(ToNominalRate(v, 12));
+      return PercentStore::kMonthlyNominal;
     case 52:
     case 72:
-      return static_cast<double>(LoanRateForDisplay(v, LoanLineCode(line, field)));
+      return PercentStore::kLoanRate;
     default:
-      return c.value;
+      return PercentStore::kAsShown;
   }
+}
+
+}  // namespace
+
+double PercentViewValue(int line, int field) {
+  CellValue c = GetCell(line, field);
+  long double v = c.value;
+  switch (PercentStoreOf(field)) {
+    case PercentStore::kRateView:
+      return static_cast<double>(TrueRateToView(v, ViewOf(field), RateViewCode(line, field)));
+    case PercentStore::kGrowth:
+      return static_cast<double>(std::expm1(v));
+    case PercentStore::kMonthlyNominal:
+      return static_cast<double>(ToNominalRate(v, 12));
+    case PercentStore::kLoanRate:
+      return static_cast<double>(LoanRateForDisplay(v, LoanLineCode(line, field)));
+    case PercentStore::kAsShown:
+      break;
+  }
+  return c.value;
 }
 
 double StoredFromPercentView(int line, int field, double fraction, uint8_t& form) {
   long double x = fraction;
-  switch (field) {
-    case 11:
-    case 12:
-    case 13:
-    case 44:
-    case 45:
-    case 101: {
-      if (SimpleRateList(field)) return fraction;
+  switch (PercentStoreOf(field)) {
+    case PercentStore::kRateView: {
       int code = RateViewCode(line, field);
       if (ViewOf(field) == kLoanRateView) form = static_cast<uint8_t>(code);
       return static_cast<double>(TrueRateFromView(x, ViewOf(field), code));
     }
-    case 8:
-    case 102:
+    case PercentStore::kGrowth:
       return static_cast<double>(std::log1p(x));
-    case 26:
+    case PercentStore::kMonthlyNominal:
       return static_cast<double>(ToContinuousRate(x, 12));
-    case 52:
-    case 72:
+    case PercentStore::kLoanRate:
       return static_cast<double>(LoanRateFromEntry(x, LoanLineCode(line, field)));
-    default:
-      return fraction;
+    case PercentStore::kAsShown:
+      break;
   }
+  return fraction;
 }
 
 // --- storing ---
