@@ -9,6 +9,15 @@ namespace {
 
 void AppendInt(std::string& out, int v) { out += std::to_string(v); }
 
+// CUP: the cursor to (row, col).
+void AppendPosition(std::string& out, int row, int col) {
+  out += "\x1b[";
+  AppendInt(out, row);
+  out += ';';
+  AppendInt(out, col);
+  out += 'H';
+}
+
 // SGR parameters for one DOS colour as foreground (bg false) or background.
 void AppendColor(std::string& out, int dosColor, bool bg, ColorDepth depth) {
   switch (depth) {
@@ -116,11 +125,7 @@ void Renderer::MoveTo(std::string& out, const Frame& f, int row, int col) {
     }
     return;
   }
-  out += "\x1b[";
-  AppendInt(out, row);
-  out += ';';
-  AppendInt(out, col);
-  out += 'H';
+  AppendPosition(out, row, col);
   row_ = row;
   col_ = col;
 }
@@ -160,11 +165,7 @@ std::string Renderer::Render(const Frame& f) {
     int row = f.cursorRow < 1 ? 1 : (f.cursorRow > kRows ? kRows : f.cursorRow);
     int col = f.cursorCol < 1 ? 1 : (f.cursorCol > kCols ? kCols : f.cursorCol);
     if (row_ != row || col_ != col) {
-      out += "\x1b[";
-      AppendInt(out, row);
-      out += ';';
-      AppendInt(out, col);
-      out += 'H';
+      AppendPosition(out, row, col);
       row_ = row;
       col_ = col;
     }
