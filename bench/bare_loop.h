@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-#include "settings/settings.h"
 #include "loans/rateconv.h"
+#include "settings/settings.h"
 #include "worksheet/messages.h"
 
 namespace qu::bench {

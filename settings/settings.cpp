@@ -266,18 +266,12 @@ constexpr ByteField kByteFields[] = {
 };
 
 constexpr TextField kTextFields[] = {
-    {4, 8, &Settings::headerFile},
-    {13, 8, &Settings::lifeTable},
-    {22, 8, &Settings::spouseLifeTable},
-    {52, 80, &Settings::swapPath},
-    {150, 80, &Settings::initCodes},
-    {231, 80, &Settings::emphasisOnCodes},
-    {312, 80, &Settings::emphasisOffCodes},
-    {393, 80, &Settings::resetCodes},
-    {474, 40, &Settings::printerName},
-    {555, 80, &Settings::screensPath},
-    {636, 80, &Settings::wordProcessorPath},
-    {717, 80, &Settings::spreadsheetPath},
+    {4, 8, &Settings::headerFile},           {13, 8, &Settings::lifeTable},
+    {22, 8, &Settings::spouseLifeTable},     {52, 80, &Settings::swapPath},
+    {150, 80, &Settings::initCodes},         {231, 80, &Settings::emphasisOnCodes},
+    {312, 80, &Settings::emphasisOffCodes},  {393, 80, &Settings::resetCodes},
+    {474, 40, &Settings::printerName},       {555, 80, &Settings::screensPath},
+    {636, 80, &Settings::wordProcessorPath}, {717, 80, &Settings::spreadsheetPath},
 };
 
 // The hot key's two bytes and the code item tags lie in members of their own.
@@ -295,7 +289,8 @@ SettingsImage Encode(const Settings& s) {
   for (const TextField& f : kTextFields) w.Str(f.offset, f.capacity, s.*f.field);
   w.U8(kHotKeyOffset, s.hotKey.scanCode);
   w.U8(kHotKeyOffset + 1, s.hotKey.shiftMask);
-  for (std::size_t i = 0; i < s.codeItemTags.size(); ++i) w.U8(kCodeItemTagsOffset + i, s.codeItemTags[i]);
+  for (std::size_t i = 0; i < s.codeItemTags.size(); ++i)
+    w.U8(kCodeItemTagsOffset + i, s.codeItemTags[i]);
   return img;
 }
 
@@ -307,7 +302,8 @@ Settings Decode(const SettingsImage& img) {
   for (const TextField& f : kTextFields) s.*f.field = r.Str(f.offset, f.capacity);
   s.hotKey.scanCode = r.U8(kHotKeyOffset);
   s.hotKey.shiftMask = r.U8(kHotKeyOffset + 1);
-  for (std::size_t i = 0; i < s.codeItemTags.size(); ++i) s.codeItemTags[i] = r.U8(kCodeItemTagsOffset + i);
+  for (std::size_t i = 0; i < s.codeItemTags.size(); ++i)
+    s.codeItemTags[i] = r.U8(kCodeItemTagsOffset + i);
   s.image = img;
   return s;
 }
@@ -414,7 +410,9 @@ ComputationalBlock GetComputationalBlock(const Settings& s) {
   return TakeGroup<kComputationalSize>(Encode(s), kComputationalOffset);
 }
 
-void PutComputationalBlock(const ComputationalBlock& block, Settings& s) { PutGroup(block, kComputationalOffset, s); }
+void PutComputationalBlock(const ComputationalBlock& block, Settings& s) {
+  PutGroup(block, kComputationalOffset, s);
+}
 
 ComputationalBlock GetSnapshotComputationalBlock() {
   return TakeGroup<kComputationalSize>(settingsSnapshot, kComputationalOffset);
@@ -424,9 +422,13 @@ void PutSnapshotComputationalBlock(const ComputationalBlock& block) {
   std::copy(block.begin(), block.end(), settingsSnapshot.begin() + kComputationalOffset);
 }
 
-PrinterSettings GetPrinterSettings(const Settings& s) { return TakeGroup<kPrinterSize>(Encode(s), kPrinterOffset); }
+PrinterSettings GetPrinterSettings(const Settings& s) {
+  return TakeGroup<kPrinterSize>(Encode(s), kPrinterOffset);
+}
 
-void PutPrinterSettings(const PrinterSettings& block, Settings& s) { PutGroup(block, kPrinterOffset, s); }
+void PutPrinterSettings(const PrinterSettings& block, Settings& s) {
+  PutGroup(block, kPrinterOffset, s);
+}
 
 // --- listeners --------------------------------------------------------------------
 

@@ -59,7 +59,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return std::filesystem::path(path_) / name; }
+  std::filesystem::path operator/(const std::string& name) const {
+    return std::filesystem::path(path_) / name;
+  }
 
  private:
   std::string path_;
@@ -94,7 +96,8 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     TempDir scratch("qu_run");
     return RunProgram(program, args, scratch.path(), env, errFile);
   }
-  std::string cmd = "cd " + ShellQuote(dir) + " && " + env + (env.empty() ? "" : " ") + ShellQuote(program);
+  std::string cmd =
+      "cd " + ShellQuote(dir) + " && " + env + (env.empty() ? "" : " ") + ShellQuote(program);
   for (const std::string& a : args) cmd += " " + ShellQuote(a);
   cmd += " 2>" + ShellQuote(errFile);
   RunResult r = RunShell(cmd);
@@ -142,7 +145,8 @@ inline std::string Trim(const std::string& s) {
 
 // The dumps of `qu2 --headless args` run from dir (a fresh scratch
 // directory when empty), standard error thrown away.
-inline std::vector<Dump> RunHeadless(const std::vector<std::string>& args, const std::string& dir = "") {
+inline std::vector<Dump> RunHeadless(const std::vector<std::string>& args,
+                                     const std::string& dir = "") {
   std::vector<std::string> all = {"--headless"};
   all.insert(all.end(), args.begin(), args.end());
   bool attrs = false;

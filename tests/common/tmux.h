@@ -46,7 +46,8 @@ class TmuxServer {
 
   // A tmux command on this server (args as shell words); what it printed.
   std::string Run(const std::string& args) const {
-    return RunShell("env -u TMUX tmux -u -L " + ShellQuote(socket_) + " " + args + " 2>/dev/null").out;
+    return RunShell("env -u TMUX tmux -u -L " + ShellQuote(socket_) + " " + args + " 2>/dev/null")
+        .out;
   }
 
   // Starts the server with a detached session `name` of 80 x 25; `rest` is
@@ -59,7 +60,8 @@ class TmuxServer {
 
   // A tmux format's value for the target ("" for the current one).
   std::string Format(const std::string& target, const std::string& f) const {
-    std::string s = Run("display-message -p " + (target.empty() ? "" : "-t " + target + " ") + ShellQuote(f));
+    std::string s =
+        Run("display-message -p " + (target.empty() ? "" : "-t " + target + " ") + ShellQuote(f));
     while (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }

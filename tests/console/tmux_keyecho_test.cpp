@@ -25,12 +25,16 @@ class TmuxKeyEcho : public testing::Test {
     // The shell around the program records the tty settings before and
     // after, and stays so the pane can be inspected once the program ended.
     std::string script = "stty -g > '" + before_ + "'; TERM=tmux-256color '" + program +
-                         "'; echo EXIT=\\$? > '" + after_ + "'; stty -g >> '" + after_ + "'; sleep 60";
+                         "'; echo EXIT=\\$? > '" + after_ + "'; stty -g >> '" + after_ +
+                         "'; sleep 60";
     tmux_.NewSession("echo", "\"" + script + "\"");
     // A program without the mode ends at once.
     bool ended = false;
-    if (WaitUntil([&] { return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty()); },
-                  5000) &&
+    if (WaitUntil(
+            [&] {
+              return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty());
+            },
+            5000) &&
         !ended)
       return;
     GTEST_SKIP() << "qu2 --key-echo is not available yet";
@@ -39,19 +43,25 @@ class TmuxKeyEcho : public testing::Test {
   std::string Tmux(const std::string& args) { return tmux_.Run(args); }
   std::string Screen() { return Tmux("capture-pane -p -t echo"); }
   std::string Format(const std::string& f) { return tmux_.Format("echo", f); }
-  std::string WaitFormat(const std::string& f, const std::string& value) { return tmux_.WaitFormat("echo", f, value); }
+  std::string WaitFormat(const std::string& f, const std::string& value) {
+    return tmux_.WaitFormat("echo", f, value);
+  }
   std::string Before() { return ReadFile(before_); }
   std::string After() { return ReadFile(after_); }
-  void WaitAfter() { WaitUntil([&] { return !After().empty(); }, 2000); }
+  void WaitAfter() {
+    WaitUntil([&] { return !After().empty(); }, 2000);
+  }
 
   bool WaitFor(const std::string& text) {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, 2000);
   }
   bool WaitGone(const std::string& text) {
-    return WaitUntil([&] {
-      std::string screen = Screen();  // empty only when tmux did not answer
-      return !screen.empty() && screen.find(text) == std::string::npos;
-    }, 2000);
+    return WaitUntil(
+        [&] {
+          std::string screen = Screen();  // empty only when tmux did not answer
+          return !screen.empty() && screen.find(text) == std::string::npos;
+        },
+        2000);
   }
 
   // The newest log line, once it has changed from what it was.

@@ -369,7 +369,9 @@ class TmuxRun : public testing::Test {
         "keypad_cursor=#{keypad_cursor_flag} insert=#{insert_flag} wrap=#{wrap_flag} "
         "origin=#{origin_flag}");
   }
-  std::string WaitFormat(const std::string& f, const std::string& want) { return tmux_.WaitFormat("qu", f, want); }
+  std::string WaitFormat(const std::string& f, const std::string& want) {
+    return tmux_.WaitFormat("qu", f, want);
+  }
   std::string WaitModes(const std::string& want, int ms = 2000) {
     std::string got;
     WaitUntil([&] { return (got = Modes()) == want; }, ms);
@@ -390,8 +392,9 @@ class TmuxRun : public testing::Test {
   // An interactive shell in the pane, with a line of its own output above
   // the prompt that the program must leave in place.
   void StartShell(const Depth& d) {
-    tmux_.NewSession("qu", "-c " + ShellQuote(dir_.string()) + " " + Env(d) + " HISTFILE=/dev/null " +
-                               ShellQuote(std::string("PS1=") + kPrompt + " ") + " bash --norc --noprofile -i");
+    tmux_.NewSession(
+        "qu", "-c " + ShellQuote(dir_.string()) + " " + Env(d) + " HISTFILE=/dev/null " +
+                  ShellQuote(std::string("PS1=") + kPrompt + " ") + " bash --norc --noprofile -i");
     // So that a keyboard mode left on changes what the shell gets.
     Tmux("set -s extended-keys on");
     ASSERT_EQ(Format("#{pane_width}x#{pane_height}"), "80x25");

@@ -1,72 +1,39 @@
 // An installed copy: `cmake --install` of this build into a scratch prefix,
 // then the installed qu2 run headless as a user would start it.
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "common/program.h"
 
 namespace qu {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
-Outcome Shell(const std::string& cmd) {
-  Outcome r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using test::ReadFile;
+using test::ShellQuote;
+using Outcome = test::RunResult;
 
 class InstalledCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_install_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
-    prefix_ = root_ + "prefix/";
-    Outcome inst = Shell("cmake --install " + Quote(QU_BUILD_DIR) + " --prefix " + Quote(prefix_) + " 2>&1");
+    Outcome inst = test::RunShell("cmake --install " + ShellQuote(QU_BUILD_DIR) + " --prefix " + ShellQuote(prefix_) + " 2>&1");
     ASSERT_EQ(inst.code, 0) << inst.out;
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   // The installed qu2, started from an unrelated directory with env settings.
   Outcome Start(const std::string& env, const std::string& keys) {
     fs::create_directories(root_ + "elsewhere");
-    return Shell("cd " + Quote(root_ + "elsewhere") + " && env -u QU2_PRN -u XDG_DATA_HOME " + env + " " +
-                 Quote(prefix_ + "bin/qu2") + " --headless --keys " + Quote(keys) + " 2>&1");
+    return test::RunShell("cd " + ShellQuote(root_ + "elsewhere") + " && env -u QU2_PRN -u XDG_DATA_HOME " + env + " " +
+                 ShellQuote(prefix_ + "bin/qu2") + " --headless --keys " + ShellQuote(keys) + " 2>&1");
   }
 
-  std::string root_, prefix_;
+  test::TempDir dir_{"qu_install"};
+  const std::string root_ = dir_.path(), prefix_ = root_ + "prefix/";
 };
 
 TEST_F(InstalledCopy, BothProgramsAndTheSupportFilesAreInstalled) {
@@ -92,8 +59,8 @@ TEST_F(InstalledCopy, FirstStartSeedsThePerUserHomeAndRunsOnIt) {
     std::string env;
     std::string home;
   } cases[] = {
-      {"HOME only", "HOME=" + Quote(root_ + "user1"), root_ + "user1/.local/share/quantorix/"},
-      {"XDG_DATA_HOME", "HOME=" + Quote(root_ + "user2") + " XDG_DATA_HOME=" + Quote(root_ + "xdg"),
+      {"HOME only", "HOME=" + ShellQuote(root_ + "user1"), root_ + "user1/.local/share/quantorix/"},
+      {"XDG_DATA_HOME", "HOME=" + ShellQuote(root_ + "user2") + " XDG_DATA_HOME=" + ShellQuote(root_ + "xdg"),
        root_ + "xdg/quantorix/"},
   };
   for (const Case& c : cases) {
