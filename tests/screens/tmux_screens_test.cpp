@@ -849,7 +849,8 @@ TEST_F(TmuxRun, KilledWhileStoppedLeavesTheShellAlone) {
   };
   bool seen = false;
   for (int prompt = 0; prompt < 3 && !seen; ++prompt) {
-    TypeLine("true");
+    // An external command makes the shell wait, and so reap the job.
+    TypeLine("/bin/true");
     seen = WaitUntil(reported, 1000);
   }
   EXPECT_TRUE(seen) << Capture(false);
