@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/settings_guard.h"
 #include "loans/amortization.h"
 #include "loans/rateconv.h"
 #include "settings/settings.h"
@@ -62,8 +63,6 @@ class RecordingTable : public TableWriter {
 class AmortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gSettings;
-    savedScreen_ = activeScreen;
     activeScreen = kAmortizationScreen;
     gSettings.basis = 1;
     gSettings.exactMethod = 0;
@@ -73,12 +72,6 @@ class AmortTest : public ::testing::Test {
     gSettings.balloonPlusRegular = 0;
     gSettings.ruleOf78 = 0;
     gSettings.ratePeriods = 12;
-    RecomputeDaysPerYear();
-    BeginComputation();
-  }
-  void TearDown() override {
-    gSettings = saved_;
-    activeScreen = savedScreen_;
     RecomputeDaysPerYear();
     BeginComputation();
   }
@@ -102,8 +95,7 @@ class AmortTest : public ::testing::Test {
     return l;
   }
 
-  Settings saved_;
-  int savedScreen_ = 0;
+  test::SettingsGuard guard_;
   RecordingMessages rec_;
   ScopedMessages scope_{&rec_};
 };

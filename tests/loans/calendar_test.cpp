@@ -1,3 +1,4 @@
+#include "common/settings_guard.h"
 #include "loans/calendar.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,7 @@ std::string Show(Date d) {
 class CalendarTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gSettings;
     UseBasis(1);
-    BeginComputation();
-  }
-  void TearDown() override {
-    gSettings = saved_;
-    RecomputeDaysPerYear();
     BeginComputation();
   }
   void UseBasis(int basis) {
@@ -51,7 +46,7 @@ class CalendarTest : public ::testing::Test {
     RecomputeDaysPerYear();
   }
 
-  Settings saved_;
+  test::SettingsGuard guard_;
   RecordingMessages rec_;
   ScopedMessages scope_{&rec_};
 };
@@ -324,10 +319,7 @@ class ConventionChangeTest : public CalendarTest {
     CalendarTest::SetUp();
     InitWorksheet();
   }
-  void TearDown() override {
-    InitWorksheet();
-    CalendarTest::TearDown();
-  }
+  void TearDown() override { InitWorksheet(); }
 };
 
 TEST_F(ConventionChangeTest, TypedLoanRatesKeepTheirNumber) {

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "common/settings_guard.h"
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
 #include "settings/settings.h"
@@ -39,11 +40,6 @@ bool IsFebruaryEnd(Date d) { return d.month == 2 && d.day == DaysInMonth(d); }
 
 class QuantLibDayCountTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = gSettings; }
-  void TearDown() override {
-    gSettings = saved_;
-    RecomputeDaysPerYear();
-  }
   void UseBasis(int basis) {
     gSettings.basis = static_cast<uint8_t>(basis);
     RecomputeDaysPerYear();
@@ -73,7 +69,7 @@ class QuantLibDayCountTest : public ::testing::Test {
     return {a, b};
   }
 
-  Settings saved_;
+  test::SettingsGuard guard_;
   std::mt19937 rng_{20261222};
 };
 

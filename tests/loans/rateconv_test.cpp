@@ -1,3 +1,4 @@
+#include "common/settings_guard.h"
 #include "loans/rateconv.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,8 @@ constexpr std::string_view kTooLong = "Error - time period too long.";
 class RateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gSettings;
     gSettings.ratePeriods = 12;
     gSettings.basis = 1;
-    RecomputeDaysPerYear();
-    BeginComputation();
-  }
-  void TearDown() override {
-    gSettings = saved_;
     RecomputeDaysPerYear();
     BeginComputation();
   }
@@ -39,7 +34,7 @@ class RateTest : public ::testing::Test {
     RecomputeDaysPerYear();
   }
 
-  Settings saved_;
+  test::SettingsGuard guard_;
   RecordingMessages rec_;
   ScopedMessages scope_{&rec_};
 };

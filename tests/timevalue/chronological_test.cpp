@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/settings_guard.h"
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
 #include "settings/settings.h"
@@ -55,18 +56,10 @@ long double MonthlyForward360(long double p, long double delta, long double d, D
 class ChronoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = gSettings;
-    savedScreen_ = activeScreen;
     activeScreen = kChronologicalScreen;
     gSettings.basis = 0;
     gSettings.exactMethod = 0;
     gSettings.ratePeriods = 12;
-    RecomputeDaysPerYear();
-    BeginComputation();
-  }
-  void TearDown() override {
-    gSettings = saved_;
-    activeScreen = savedScreen_;
     RecomputeDaysPerYear();
     BeginComputation();
   }
@@ -97,8 +90,7 @@ class ChronoTest : public ::testing::Test {
   static constexpr const char* kPatience = " Patience.. . .  .";
 
   bool ok_ = false;
-  Settings saved_;
-  int savedScreen_ = 0;
+  test::SettingsGuard guard_;
   RecordingMessages rec_;
   ScopedMessages scope_{&rec_};
 };
