@@ -83,8 +83,8 @@ void SetReportDestinationOpener(ReportDestinationOpener opener);
 // cell to a given 0.
 bool AprOptionsDialog();
 
-// The whole disclosure of the Amortization screen (Ctrl-A; the last step
-// of compute request 16).
+// The whole disclosure of the Amortization screen (Ctrl-A, and the end of
+// compute request 16).
 void AprDisclosure();
 
 }  // namespace qu

@@ -48,8 +48,8 @@ constexpr uint8_t kMouseLeft = 0xEF, kMouseRight = 0xEE;
 
 // Waits for one key or mouse event and carries out its command.
 void DispatchKey();
-// Carries out the command of a key already read (steps 5 to 12 of a pass);
-// shifts are the shift-state bits held with it.
+// Carries out the command of a key already read (everything of a pass after
+// the read); shifts are the shift-state bits held with it.
 void DispatchCommand(Key key, uint8_t shifts);
 
 // --- screen switching ------------------------------------------------------------
@@ -102,9 +102,10 @@ void RefreshScreen();
 // Line 25 of a data screen: the bar, the settings line and the clipboard.
 void DrawBottomLine();
 
-// --- the commands of later Parts --------------------------------------------------
+// --- commands carried out by other subsystems ----------------------------------
 
-// Each may be left empty; an empty hook does nothing.
+// Each may be left empty (a build or a test without that subsystem); an empty
+// hook does nothing.
 struct DispatchHooks {
   std::function<bool()> exampleRunning;
   std::function<void()> leaveExample;

@@ -25,9 +25,6 @@ int ScreenOptionFor(int kind) {
   return false;
 }
 
-// The screen modules in start-up's order, the menus and the bar they draw
-// on every data screen. Start-up does not register them yet; this runs once.
-
 // The opening screen's result for the first pass, or the screen named with
 // --screen (which skips the main menu once).
 bool FirstPassScreen(int& kind) {

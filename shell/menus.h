@@ -86,8 +86,8 @@ void RunGlobalOptions();
 std::string_view GlobalTaskText(int task);
 std::string_view GlobalTaskDescription(int task);
 
-// The places menus reach into Parts that may not be present. Every hook may
-// be left empty; an empty hook does nothing (and answers false or "").
+// The places menus reach into other subsystems. Every hook may be left
+// empty; an empty hook does nothing (and answers false or "").
 struct MenuHooks {
   std::function<bool()> exampleRunning;
   std::function<void(std::string_view code, std::string_view topic)> showHelpTopic;

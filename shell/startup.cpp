@@ -405,7 +405,7 @@ int ProgramMain(int argc, char** argv) {
     InitModules(ext.rest);
     StartupCheck(ext.rest);
     FailOnPurpose(gOptions.fault);
-    // Residency does not exist yet: the pop-up switch runs in the foreground.
+    // The pop-up switch records its hot key; the program runs in the foreground.
     RunInteractive();
   } catch (const StartupRefused&) {
   } catch (const ConsoleInputExhausted&) {

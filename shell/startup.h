@@ -54,15 +54,15 @@ StartupOutput* SetStartupOutput(StartupOutput* out);
 // Thrown by StartupCheck after a refusal was printed; the entry ends with code 0.
 struct StartupRefused {};
 
-// The single steps of the start-up check, in the order it runs them.
-// Step 4: a new letter replaces the hot key's scan code and saves the
-// settings; a missing one becomes the settings' letter.
+// The single checks of start-up, in the order it runs them.
+// A new letter replaces the hot key's scan code and saves the settings; a
+// missing one becomes the settings' letter.
 void ApplyHotKeyLetter(char& letter);
-// Step 5: colorMode of the settings, then the M and E letters.
+// colorMode of the settings, then the M and E letters.
 void ApplyDisplayLetters(const CommandLine& cl);
-// Step 6.
+// Warns when the working memory is low.
 void CheckWorkingMemory();
-// Step 7: removes SWAP_IN.% from the swap directory, ignoring errors.
+// Removes SWAP_IN.% from the swap directory, ignoring errors.
 void RemoveStaleSwapFile();
 
 // Runs the start-up check on the classic arguments (the "--" options
