@@ -20,7 +20,8 @@ bool IsEntered(int line, int field) {
 
 // Typed text not stored yet is lost with the rest.
 bool TextTypedIntoCurrentCell() {
-  if (!(screenStatus & kTextPendingBit) || !HasConsole() || currentBlock < 1 || currentField < 1) return false;
+  if (!(screenStatus & kTextPendingBit) || !HasConsole() || currentBlock < 1 || currentField < 1)
+    return false;
   const FieldDef& f = Field(currentField);
   if (f.startCol < 1 || f.block != currentBlock) return false;
   const std::string shown = Con().ReadText(Con().CursorRow(), f.startCol, f.width());

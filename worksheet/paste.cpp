@@ -14,11 +14,11 @@ namespace qu {
 namespace {
 
 // Longest leftover a refusal quotes, so the message stays on one line.
-constexpr size_t kQuotedRest = 12;
+constexpr size_t kQuotedRest = 10;
 
 bool HasCurrentCell() {
-  return HasConsole() && currentBlock >= 1 && currentField >= 1 && Field(currentField).startCol >= 1 &&
-         Field(currentField).block == currentBlock;
+  return HasConsole() && currentBlock >= 1 && currentField >= 1 &&
+         Field(currentField).startCol >= 1 && Field(currentField).block == currentBlock;
 }
 
 bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -29,7 +29,9 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-void Refuse(std::string_view rest, std::string_view reason) { Msg().MessageBox(PasteRefusal(rest, reason)); }
+void Refuse(std::string_view rest, std::string_view reason) {
+  Msg().MessageBox(PasteRefusal(rest, reason));
+}
 
 std::string NotTaken(char c) {
   if (c == '\t') return "this cell does not take tabs";
@@ -72,7 +74,7 @@ bool TypeIntoCell(char c) {
   if (!HasCurrentCell()) return false;
   const int field = currentField;
   const CellFormat fmt = Field(field).format;
-  if (IsToggleField(field)) return false;
+  if (IsToggleField(field) || IsOutputOnlyField(field)) return false;
   if ((c >= '0' && c <= '9') || c == ' ') {
     if (fmt == kDateFormat)
       TypeDateChar(c);
@@ -124,7 +126,8 @@ void PasteIntoCell(std::string_view pasted) {
   Console& con = Con();
   // As the first key typed there would, the paste replaces the cell's text;
   // clearing first also keeps a leading minus from toggling the old sign.
-  if (con.CursorCol() <= fd.startCol || con.At(con.CursorRow(), fd.startCol).attr == kComputedAttribute)
+  if (con.CursorCol() <= fd.startCol ||
+      con.At(con.CursorRow(), fd.startCol).attr == kComputedAttribute)
     ClearCurrentCell();
   bool full = false;
   for (size_t i = 0; i < text.size(); ++i) {

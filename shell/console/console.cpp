@@ -218,7 +218,8 @@ void Console::Apply(const InputEvent& ev) {
       if (ev.button == 0) leftDown_ = down;
       if (ev.button == 1) rightDown_ = down;
       if (down && ev.button <= 1)
-        keys_.push_back({Key::FromCode(ev.button == 0 ? kMouseLeftCode : kMouseRightCode), ev.shifts, true, {}});
+        keys_.push_back(
+            {Key::FromCode(ev.button == 0 ? kMouseLeftCode : kMouseRightCode), ev.shifts, true, {}});
       break;
     }
     case InputEvent::Kind::None: break;

@@ -185,7 +185,8 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& i) {
 // The character a scripted key stands for inside a paste: text, Enter as
 // the line end a terminal pastes, Tab; nothing for any other item.
 std::optional<char> PasteChar(const ScriptItem& it) {
-  if (it.kind != ScriptItem::Kind::Event || it.event.kind != InputEvent::Kind::Key || it.event.shifts != 0)
+  if (it.kind != ScriptItem::Kind::Event || it.event.kind != InputEvent::Kind::Key ||
+      it.event.shifts != 0)
     return std::nullopt;
   const Key k = it.event.key;
   if (k == Key{13, 28}) return '\r';

@@ -23,15 +23,17 @@ class ClearQuestion : public ::testing::Test {
  protected:
   // The screen (text and attributes) when the keys are used up.
   Dump Run(const std::string& keys) {
-    auto dumps = test::RunHeadless({"--today", "2026-12-22", "--screen", "3", "--attrs", "--keys", keys},
-                                   root_.path());
+    auto dumps = test::RunHeadless(
+        {"--today", "2026-12-22", "--screen", "3", "--attrs", "--keys", keys}, root_.path());
     if (dumps.empty()) {
       ADD_FAILURE() << "no screen for " << keys;
       return Dump(50);
     }
     return dumps.back();
   }
-  static std::string Price(const Dump& d, int line) { return Trim(test::Columns(d[size_t(4 + line)], 2, 10)); }
+  static std::string Price(const Dump& d, int line) {
+    return Trim(test::Columns(d[size_t(4 + line)], 2, 10));
+  }
   static std::string Row25(const Dump& d) { return Trim(d[24]); }
 
   test::TempDir root_{"qu_clearq"};
@@ -40,10 +42,10 @@ class ClearQuestion : public ::testing::Test {
 // Every route to clearing the screen.
 const char* const kClearScreenRoutes[] = {
     "<C-z>",
-    "<A-f><Down><Enter>",              // File, New
+    "<A-f><Down><Enter>",                    // File, New
     "<A-e><Down><Down><Down><Down><Enter>",  // Edit, Clear screen
-    "<Click:1,13><Click:7,15>",        // Edit, Clear screen by the mouse
-    "<Click:1,7><Click:4,8>",          // File, New by the mouse
+    "<Click:1,13><Click:7,15>",              // Edit, Clear screen by the mouse
+    "<Click:1,7><Click:4,8>",                // File, New by the mouse
 };
 
 TEST_F(ClearQuestion, ScreenWithDataIsClearedOnlyOnYes) {
@@ -58,9 +60,11 @@ TEST_F(ClearQuestion, ScreenWithDataIsClearedOnlyOnYes) {
     EXPECT_EQ(Row25(asking), kScreenQuestion);
     EXPECT_EQ(Price(asking, 1), "100.00");
     // Y, also by a click on it, clears everything.
-    for (const char* yes : {"y", "Y", "<Click:25,26>"}) EXPECT_EQ(Run(data + route + yes), fresh) << yes;
+    for (const char* yes : {"y", "Y", "<Click:25,26>"})
+      EXPECT_EQ(Run(data + route + yes), fresh) << yes;
     // N, Esc and a right click give back the screen as it was, cursor and all.
-    for (const char* no : {"n", "<Esc>", "<RClick:10,10>"}) EXPECT_EQ(Run(data + route + no), before) << no;
+    for (const char* no : {"n", "<Esc>", "<RClick:10,10>"})
+      EXPECT_EQ(Run(data + route + no), before) << no;
   }
 }
 
@@ -111,7 +115,8 @@ TEST_F(ClearQuestion, LineWithDataIsClearedOnlyOnYes) {
   EXPECT_EQ(Price(yes, 1), "");
   EXPECT_EQ(Trim(test::Columns(yes[5], 13, 4)), "");
   EXPECT_EQ(Price(yes, 2), "200.00");
-  for (const char* no : {"n", "<Esc>", "<RClick:10,10>"}) EXPECT_EQ(Run(data + "<C-Enter>" + no), before) << no;
+  for (const char* no : {"n", "<Esc>", "<RClick:10,10>"})
+    EXPECT_EQ(Run(data + "<C-Enter>" + no), before) << no;
   // An empty line next to lines with data clears without asking.
   const Dump empty = Run("100<Down>200<Down><C-Enter>3<Tab>");
   EXPECT_EQ(Price(empty, 1), "100.00");
@@ -123,7 +128,8 @@ TEST_F(ClearQuestion, OnlyARateCountsOnOtherScreens) {
   // Chronological screen, whose new lines take the rate of the line above
   // without asking to be cleared.
   auto run = [&](const char* screen, const std::string& keys) {
-    auto dumps = test::RunHeadless({"--today", "2026-12-22", "--screen", screen, "--keys", keys}, root_.path());
+    auto dumps = test::RunHeadless({"--today", "2026-12-22", "--screen", screen, "--keys", keys},
+                                   root_.path());
     return dumps.empty() ? std::string() : Trim(dumps.back()[24]);
   };
   EXPECT_EQ(run("1", "<Tab><Tab><Tab><Tab><Tab><Tab><Tab>8.5<Tab><C-z>"), kScreenQuestion);

@@ -26,15 +26,17 @@ constexpr Cell kAmount{"", 1, 13}, kLoanDate{"<Tab>", 15, 8}, kRate{"<Tab><Tab>"
 class PasteScreen : public ::testing::Test {
  protected:
   Dump Run(const std::string& keys) {
-    auto dumps = test::RunHeadless({"--today", "2026-12-22", "--screen", "4", "--attrs", "--keys", keys},
-                                   root_.path());
+    auto dumps = test::RunHeadless(
+        {"--today", "2026-12-22", "--screen", "4", "--attrs", "--keys", keys}, root_.path());
     if (dumps.empty()) {
       ADD_FAILURE() << "no screen for " << keys;
       return Dump(50);
     }
     return dumps.back();
   }
-  static std::string Shown(const Dump& d, const Cell& c) { return Trim(test::Columns(d[5], c.col, c.width)); }
+  static std::string Shown(const Dump& d, const Cell& c) {
+    return Trim(test::Columns(d[5], c.col, c.width));
+  }
   static std::string Row25(const Dump& d) { return Trim(d[24]); }
 
   test::TempDir root_{"qu_paste"};
@@ -97,12 +99,13 @@ TEST_F(PasteScreen, WhatTheCellCannotTakeIsRefusedWithAMessage) {
       {kAmount, "1e5", "1", "Not pasted: \"e5\" - this cell does not take \"e\"."},
       {kAmount, "9<Tab>9", "9", "Not pasted: \"<Tab>9\" - this cell does not take tabs."},
       {kAmount, "123456789012345678901234567890", "1234567890123",
-       "Not pasted: \"456789012345...\" - the cell is full."},
+       "Not pasted: \"4567890123...\" - the cell is full."},
       {kPeriods, "1000", "100", "Not pasted: \"0\" - the cell is full."},
       {kRate, "7.5%", "7.5", "Not pasted: \"%\" - this cell does not take \"%\"."},
       {kLoanDate, "01/05/27 and more", "01/05/27", "Not pasted: \" and more\" - the cell is full."},
       {kLoanDate, "1.5.27", "1", "Not pasted: \".5.27\" - this cell does not take \".\"."},
-      {kPerYear, "365", "", "Not pasted: \"365\" - this cell takes 1, 2, 3, 4, 6, 12, 24, 26 or 52."},
+      {kPerYear, "365", "",
+       "Not pasted: \"365\" - this cell takes 1, 2, 3, 4, 6, 12, 24, 26 or 52."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pasted);
@@ -115,9 +118,16 @@ TEST_F(PasteScreen, WhatTheCellCannotTakeIsRefusedWithAMessage) {
   }
 }
 
+TEST_F(PasteScreen, PasteAtTheFirstColumnReplacesTheEntry) {
+  // Typed, the minus would only toggle the sign of the 99 there.
+  const Dump d = Run("99<Tab><S-Tab><Paste>-1500</Paste><Tab>");
+  EXPECT_EQ(Shown(d, kAmount), "-1,500.00");
+}
+
 TEST_F(PasteScreen, PasteIntoAComputedCellReplacesIt) {
   // The cursor in the middle of the computed payment, as typing there would.
-  const std::string loan = "1000<Tab>010126<Tab>12<Tab>020126<Tab>12<Tab><Tab>12<Tab>C<S-Tab><Tab><Right><Right>";
+  const std::string loan =
+      "1000<Tab>010126<Tab>12<Tab>020126<Tab>12<Tab><Tab>12<Tab>C<S-Tab><Tab><Right><Right>";
   ASSERT_EQ(Trim(test::Columns(Run(loan)[5], 57, 10)), "88.85");
   const Dump d = Run(loan + "<Paste>90</Paste><Tab>");
   EXPECT_EQ(Trim(test::Columns(d[5], 57, 10)), "90.00");

@@ -590,8 +590,8 @@ const ScreenCase kScreenCases[] = {
     // Pasted letters, an Alt key (ESC m) and a line end are text, not
     // commands: the paste stops at the C with its message.
     {"PasteOfCommandKeys", "<A-a><Paste>12Cm<Enter>X</Paste>",
-     "M-a|!set-buffer -b qu \"$(printf '12C\\033m\\nX')\"|!paste-buffer -p -d -b qu -t qu", kTrueColor, "",
-     true},
+     "M-a|!set-buffer -b qu \"$(printf '12C\\033m\\nX')\"|!paste-buffer -p -d -b qu -t qu",
+     kTrueColor, "", true},
     // Ctrl-Z reaches the program, which asks before it clears typed data.
     {"CtrlZAsksFirst", "<A-a>100<C-z>", "M-a|-l 100|C-z", kTrueColor, "", true},
     // A click on the menu bar, as an SGR mouse report: press and release at row 1, column 8.
