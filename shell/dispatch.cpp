@@ -11,10 +11,12 @@
 #include "shell/menus.h"
 #include "shell/startup.h"
 #include "worksheet/checkio.h"
+#include "worksheet/clearconfirm.h"
 #include "worksheet/editing.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
+#include "worksheet/paste.h"
 #include "worksheet/prompts.h"
 #include "worksheet/scrollbar.h"
 #include "worksheet/windows.h"
@@ -700,6 +702,9 @@ void ExtendedKey(Key k, uint8_t shifts) {
     case scan::kMouseLeft:
       ClickAt(Con().MouseRow(), Con().MouseCol());
       return;
+    case scan::kPaste:
+      PasteIntoCell(Con().PastedText());
+      return;
     default:
       return;
   }
@@ -742,7 +747,7 @@ void CharacterKey(Key k, uint8_t shifts) {
       else MoveTab();
       return;
     case 10:
-      ClearLine();
+      if (ConfirmClearLine()) ClearLine();
       return;
     case 12:
       if (H().lifeExpectancy) H().lifeExpectancy();
@@ -796,6 +801,7 @@ void CharacterKey(Key k, uint8_t shifts) {
         if (H().leaveExample) H().leaveExample();
         return;
       }
+      if (!ConfirmClearScreen()) return;
       ClearScreen();
       Handlers(activeScreen).show(ScreenOption());
       screenStatus = 0;
@@ -816,26 +822,9 @@ void CharacterKey(Key k, uint8_t shifts) {
       break;
   }
   if (!inCell) return;
-  if (IsTypeableDigitOrBlank(c)) {
-    if (IsToggleField(field)) return;
-    if (fmt == kDateFormat) TypeDateChar(static_cast<char>(c));
-    else if (IsPerYearField(field)) EnterChoiceDigit(static_cast<char>(c));
-    else TypeChar(static_cast<char>(c));
-    return;
-  }
+  // Digits, blank and the separators are typed, as a paste is.
+  if (TypeIntoCell(static_cast<char>(c)) || IsTypeableDigitOrBlank(c)) return;
   switch (c) {
-    case ',':
-      if (fmt != kDateFormat && fmt != kToggleFormat) TypeChar(',');
-      return;
-    case '-':
-    case '/':
-      if (fmt == kDateFormat) TypeDateChar(static_cast<char>(c));
-      else if (fmt == kCurrencyFormat || fmt == kPercentFormat || fmt == kFreeTextFormat) TypeChar(static_cast<char>(c));
-      return;
-    case '.':
-      if (fmt == kCurrencyFormat || fmt == kPercentFormat) TypeChar('.');
-      else if (fmt == kDateFormat && (field == 5 || field == 85 || field == 95)) TypeDateChar('.');
-      return;
     case '?':
     case 'U':
       MarkToSolve();

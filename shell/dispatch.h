@@ -44,6 +44,7 @@ constexpr uint8_t kAltEquals = 131, kAltMinus = 130, kAlt1 = 120, kAlt2 = 121, k
 constexpr uint8_t kAltF = 33, kAltE = 18, kAltS = 31, kAltW = 17, kAltC = 46, kAltH = 35;
 constexpr uint8_t kSelectedExamples = 58, kUnloadItem = 103;
 constexpr uint8_t kMouseLeft = 0xEF, kMouseRight = 0xEE;
+constexpr uint8_t kPaste = kPasteCode >> 8;
 }  // namespace scan
 
 // Waits for one key or mouse event and carries out its command.

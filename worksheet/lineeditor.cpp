@@ -91,6 +91,12 @@ class Editor {
       return std::nullopt;
     }
     if (k.ch == 13) return operatorMode_ ? Key{'=', 0} : k;
+    if (k.code() == kPasteCode) {
+      // Pasted text is typed; its line ends and tabs end nothing.
+      for (char c : con.PastedText())
+        if (uint8_t(c) >= 32 && uint8_t(c) <= 127) Handle(Key{uint8_t(c), 0});
+      return std::nullopt;
+    }
     if (k.ch == 0) {
       switch (k.scan) {
         case 80: return k;  // Down

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "shell/console/headless.h"
-#include "shell/console/keys.h"
 
 namespace qu {
 namespace {
@@ -203,9 +202,10 @@ void Console::ClampMouse() {
 
 void Console::Apply(const InputEvent& ev) {
   switch (ev.kind) {
-    case InputEvent::Kind::Key: keys_.push_back({ev.key, ev.shifts, false}); break;
+    case InputEvent::Kind::Key: keys_.push_back({ev.key, ev.shifts, false, {}}); break;
     case InputEvent::Kind::Paste:
-      for (char ch : ev.text) keys_.push_back({Key{static_cast<uint8_t>(ch), ScanOfChar(ch)}, 0, false});
+      // One item, so pasted letters never reach anyone as command keys.
+      if (!ev.text.empty()) keys_.push_back({Key::FromCode(kPasteCode), 0, false, ev.text});
       break;
     case InputEvent::Kind::MouseDown:
     case InputEvent::Kind::MouseUp:
@@ -218,7 +218,8 @@ void Console::Apply(const InputEvent& ev) {
       if (ev.button == 0) leftDown_ = down;
       if (ev.button == 1) rightDown_ = down;
       if (down && ev.button <= 1)
-        keys_.push_back({Key::FromCode(ev.button == 0 ? kMouseLeftCode : kMouseRightCode), ev.shifts, true});
+        keys_.push_back(
+            {Key::FromCode(ev.button == 0 ? kMouseLeftCode : kMouseRightCode), ev.shifts, true, {}});
       break;
     }
     case InputEvent::Kind::None: break;
@@ -251,6 +252,7 @@ bool Console::NextKeyOrButton(Key& out, bool wantButtons, int timeoutMs) {
       if (p.button && !wantButtons) continue;  // a plain key read passes clicks by
       eventShifts_ = p.shifts;
       out = p.key;
+      if (out.code() == kPasteCode) pasted_ = std::move(p.text);
       return true;
     }
     int wait = timeoutMs;
@@ -309,7 +311,7 @@ uint8_t Console::ShiftState() {
 
 void Console::SetToggles(uint8_t toggles) { toggles_ = toggles & 0xF0; }
 
-void Console::PushKey(Key k) { keys_.push_front({k, 0, false}); }
+void Console::PushKey(Key k) { keys_.push_front({k, 0, false, {}}); }
 
 // --- mouse ---
 

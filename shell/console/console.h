@@ -29,6 +29,9 @@ struct Key {
 // Mouse buttons read through the key interface.
 constexpr uint16_t kMouseLeftCode = 0xEF00;
 constexpr uint16_t kMouseRightCode = 0xEE00;
+// A bracketed paste read through the key interface as one key; its text is
+// then Console::PastedText(). Readers that do not know it pass it by.
+constexpr uint16_t kPasteCode = 0xED00;
 
 // Shift-state bits.
 enum ShiftBits : uint8_t {
@@ -168,6 +171,8 @@ class Console {
   void SetToggles(uint8_t toggles);  // bits 16..128
   // Puts a key back at the front of the queue.
   void PushKey(Key k);
+  // The text of the paste last read as kPasteCode (CP437, CR for line ends).
+  const std::string& PastedText() const { return pasted_; }
 
   // --- mouse ---
   bool MousePresent();
@@ -210,6 +215,7 @@ class Console {
     Key key;
     uint8_t shifts = 0;
     bool button = false;  // a press read as kMouseLeftCode / kMouseRightCode
+    std::string text;     // of a paste (kPasteCode)
   };
   void Apply(const InputEvent& ev);
   bool NextKeyOrButton(Key& out, bool wantButtons, int timeoutMs);
@@ -229,6 +235,7 @@ class Console {
   uint8_t toggles_ = 0;
   uint8_t eventShifts_ = 0;
   std::deque<Pending> keys_;
+  std::string pasted_;
   Frame presented_;
   bool everPresented_ = false;
   bool sounding_ = false;

@@ -182,11 +182,42 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& i) {
   return u;
 }
 
+// The character a scripted key stands for inside a paste: text, Enter as
+// the line end a terminal pastes, Tab; nothing for any other item.
+std::optional<char> PasteChar(const ScriptItem& it) {
+  if (it.kind != ScriptItem::Kind::Event || it.event.kind != InputEvent::Kind::Key ||
+      it.event.shifts != 0)
+    return std::nullopt;
+  const Key k = it.event.key;
+  if (k == Key{13, 28}) return '\r';
+  if (k == Key{9, 15}) return '\t';
+  if (k.ch >= 0x20 && k.ch != 0x7F) return static_cast<char>(k.ch);
+  return std::nullopt;
+}
+
+// The items from `from` on, which came between <Paste> and </Paste>, become
+// one paste event, as a terminal's bracketed paste arrives.
+std::string FoldPaste(std::vector<ScriptItem>& items, size_t from, const std::string& token) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Paste;
+  for (size_t k = from; k < items.size(); ++k) {
+    auto c = PasteChar(items[k]);
+    if (!c) return "only text, <Enter> and <Tab> can be pasted: " + Quoted(items[k].token);
+    e.text += *c;
+  }
+  items.resize(from);
+  // A terminal sends nothing for an empty paste.
+  if (!e.text.empty()) items.push_back(EventItem(e, token));
+  return {};
+}
+
 }  // namespace
 
 KeyScriptParse ParseKeyScript(std::string_view text) {
   KeyScriptParse r;
   size_t i = 0;
+  bool inPaste = false;
+  size_t pasteFrom = 0;  // inside <Paste>: where its items start
   auto fail = [&](std::string msg) {
     r.items.clear();
     r.error = std::move(msg);
@@ -213,7 +244,19 @@ KeyScriptParse ParseKeyScript(std::string_view text) {
         return fail("unterminated key name " + Quoted(tail) + ": \">\" missing");
       }
       std::string token(text.substr(i, close - i + 1));
-      std::string err = ParseBracket(text.substr(i + 1, close - i - 1), token, r.items);
+      const std::string name = Lower(text.substr(i + 1, close - i - 1));
+      std::string err;
+      if (name == "paste") {
+        if (inPaste) return fail("<Paste> inside a paste: " + Quoted(token));
+        inPaste = true;
+        pasteFrom = r.items.size();
+      } else if (name == "/paste") {
+        if (!inPaste) return fail("</Paste> without <Paste>");
+        err = FoldPaste(r.items, pasteFrom, token);
+        inPaste = false;
+      } else {
+        err = ParseBracket(text.substr(i + 1, close - i - 1), token, r.items);
+      }
       if (!err.empty()) return fail(err);
       i = close + 1;
       continue;
@@ -243,6 +286,7 @@ KeyScriptParse ParseKeyScript(std::string_view text) {
     return fail("control character " + std::to_string(b) + " at byte " + std::to_string(i + 1) +
                 " cannot be typed; use a key name");
   }
+  if (inPaste) return fail("unterminated <Paste>: </Paste> missing");
   return r;
 }
 

@@ -355,14 +355,30 @@ TEST_F(ConsoleTest, PushKeyGoesToTheFront) {
   EXPECT_EQ(con_->ReadKey(), (Key{'b', 48}));
 }
 
-TEST(ConsolePaste, PastedTextArrivesAsTypedKeys) {
-  ScriptItem paste;
-  paste.event.kind = InputEvent::Kind::Paste;
-  paste.event.text = "7.5%\x82";
+TEST(ConsolePaste, APasteIsOneKeyThatCarriesItsText) {
+  // Pasted letters must not reach a reader as command keys: the paste comes
+  // whole, in its place among the keys, to plain and button reads alike.
+  auto p = ParseKeyScript("a<Paste>7.5%C\xC3\xA9</Paste><Click:3,4><Paste>x</Paste>b");
+  ASSERT_TRUE(p.ok()) << p.error;
   std::ostringstream out;
-  Console con(std::make_unique<HeadlessBackend>(std::vector<ScriptItem>{paste}, out));
-  const Key want[] = {{'7', 8}, {'.', 52}, {'5', 6}, {'%', 6}, {0x82, 0}};
-  for (const Key& k : want) EXPECT_EQ(con.ReadKey(), k);
+  Console con(std::make_unique<HeadlessBackend>(p.items, out));
+  EXPECT_EQ(con.ReadKey(), (Key{'a', 30}));
+  EXPECT_TRUE(con.KeyPressed());
+  EXPECT_EQ(con.ReadKey().code(), kPasteCode);
+  EXPECT_EQ(con.PastedText(), "7.5%C\x82");
+  EXPECT_EQ(con.ReadKeyOrButton().code(), kMouseLeftCode);
+  EXPECT_EQ(con.ReadKeyOrButton().code(), kPasteCode);
+  EXPECT_EQ(con.PastedText(), "x");
+  EXPECT_EQ(con.ReadKey(), (Key{'b', 48}));
+  EXPECT_THROW(con.ReadKey(), ConsoleInputExhausted);
+}
+
+TEST(ConsolePaste, FlushDropsAPasteTypedAhead) {
+  auto p = ParseKeyScript("<Paste>12</Paste>");
+  std::ostringstream out;
+  Console con(std::make_unique<HeadlessBackend>(p.items, out));
+  EXPECT_TRUE(con.KeyPressed());
+  con.FlushKeys();
   EXPECT_THROW(con.ReadKey(), ConsoleInputExhausted);
 }
 

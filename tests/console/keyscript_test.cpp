@@ -152,5 +152,50 @@ TEST(KeyScript, UntypeableBytesAreErrors) {
   }
 }
 
+
+// --- pastes ---
+
+TEST(KeyScriptPaste, TextBetweenTheMarkersIsOnePasteEvent) {
+  // Letters, Enter and the bracket escape are text here, not keys; the
+  // keys around the paste stay keys.
+  auto p = ParseKeyScript("x<Paste>aC<<b>\n<Enter>1<Tab>\xC3\xA9</Paste>y");
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(p.items.size(), 3u);
+  EXPECT_EQ(p.items[0].event.key, (Key{'x', 45}));
+  ASSERT_EQ(p.items[1].event.kind, InputEvent::Kind::Paste);
+  EXPECT_EQ(p.items[1].event.text, "aC<b>\r1\t\x82");
+  EXPECT_EQ(p.items[2].event.key, (Key{'y', 21}));
+}
+
+TEST(KeyScriptPaste, MarkersIgnoreCaseAndAnEmptyPasteSendsNothing) {
+  auto p = ParseKeyScript("<paste>7</PASTE><PASTE></paste>");
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(p.items.size(), 1u);
+  EXPECT_EQ(p.items[0].event.text, "7");
+}
+
+TEST(KeyScriptPaste, OnlyTextCanStandInAPaste) {
+  const ErrorCase cases[] = {
+      {"<Paste>12", "<Paste>"},
+      {"12</Paste>", "</Paste>"},
+      {"<Paste>1<Paste>2</Paste>", "<Paste>"},
+      {"<Paste>1<A-m></Paste>", "<A-m>"},
+      {"<Paste><C-z></Paste>", "<C-z>"},
+      {"<Paste><S-a></Paste>", "<S-a>"},
+      {"<Paste><Esc></Paste>", "<Esc>"},
+      {"<Paste><F9></Paste>", "<F9>"},
+      {"<Paste><Click:2,2></Paste>", "<Click:2,2>"},
+      {"<Paste><Dump></Paste>", "<Dump>"},
+      {"<Paste><Wait:5></Paste>", "<Wait:5>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto p = ParseKeyScript(c.script);
+    EXPECT_FALSE(p.ok());
+    EXPECT_NE(p.error.find(c.named), std::string::npos) << p.error;
+    EXPECT_TRUE(p.items.empty());
+  }
+}
+
 }  // namespace
 }  // namespace qu

@@ -598,12 +598,12 @@ TEST_F(MainLoopRun, LineCommandsByKeyAndByMenu) {
       {"100<Down>200<Up><C-n>", {"", "100.00", "200.00"}, ""},
       {"100<Down>200<Up><A-e><Down><Enter>", {"", "100.00", "200.00"}, ""},
       {"100<Down>200<Up><C-c>", {"100.00", "100.00", "200.00"}, ""},
-      {"100<Tab>5<S-Tab><C-Enter>", {"", "", ""}, ""},
+      {"100<Tab>5<S-Tab><C-Enter>y", {"", "", ""}, ""},
       {"100<Tab>5<C-d>", {"100.00", "", ""}, ""},
       {"100<Tab>5<A-e><Down><Down><Down><Enter>", {"100.00", "", ""}, ""},
       {"100<Tab>5<Tab>", {"100.00", "", ""}, "5.00"},
-      {"100<Down>200<C-z>", {"", "", ""}, ""},
-      {"100<Down>200<A-f><Down><Enter>", {"", "", ""}, ""},
+      {"100<Down>200<C-z>y", {"", "", ""}, ""},
+      {"100<Down>200<A-f><Down><Enter>y", {"", "", ""}, ""},
   };
   for (const Case& c : cases) {
     Screen s = Run(std::string("<A-m>") + c.keys);

@@ -587,6 +587,13 @@ const ScreenCase kScreenCases[] = {
      "M-a|!set-buffer -b qu 100000|!paste-buffer -p -d -b qu -t qu|Tab|!set-buffer -b qu 12-22-26|"
      "!paste-buffer -p -d -b qu -t qu|Tab",
      kTrueColor, "", true},
+    // Pasted letters, an Alt key (ESC m) and a line end are text, not
+    // commands: the paste stops at the C with its message.
+    {"PasteOfCommandKeys", "<A-a><Paste>12Cm<Enter>X</Paste>",
+     "M-a|!set-buffer -b qu \"$(printf '12C\\033m\\nX')\"|!paste-buffer -p -d -b qu -t qu",
+     kTrueColor, "", true},
+    // Ctrl-Z reaches the program, which asks before it clears typed data.
+    {"CtrlZAsksFirst", "<A-a>100<C-z>", "M-a|-l 100|C-z", kTrueColor, "", true},
     // A click on the menu bar, as an SGR mouse report: press and release at row 1, column 8.
     {"FileMenuByClick", "<A-a><Click:1,8>",
      "M-a|-H 1b 5b 3c 30 3b 38 3b 31 4d 1b 5b 3c 30 3b 38 3b 31 6d", k16, "", true},

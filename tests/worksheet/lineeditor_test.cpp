@@ -83,6 +83,13 @@ const EditCase kCases[] = {
     {"OperatorModeTimesLetter", "+-*/", 20, kDigits, false, "8x", "8", Key{'x', 45}, 1, "8"},
     {"OperatorModePower", "+-*/", 20, kDigits, false, "9^", "9", Key{'^', 7}, 1, "9"},
     {"OperatorModeOffForOtherText", "+-*", 20, kAll, false, "/<Enter>", "/-*", kEnter, 1, "/-*"},
+    // A paste is typed: its line ends accept nothing, characters not allowed are left out.
+    {"PasteIsTyped", "", 10, kAll, false, "<Paste>LOAN<Enter>1</Paste><Enter>", "LOAN1", kEnter, 5,
+     "LOAN1"},
+    {"PasteKeepsAllowedCharacters", "", 10, kDigits, false, "<Paste>$1,250.5</Paste><Enter>",
+     "1250.5", kEnter, 6, "1250.5"},
+    {"PasteStopsAtTheMaximum", "", 3, kAll, true, "<Paste>abcd</Paste><Enter>", "abd", kEnter, 2,
+     "abd"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineEditor, ::testing::ValuesIn(kCases),
