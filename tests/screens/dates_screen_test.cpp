@@ -170,12 +170,17 @@ TEST(ExtendedOptions, CountSolvedForAPayoffAfter2049) {
       {"1/15/2045", 2045, 3},
   };
   for (const Case& c : cases) {
-    auto dumps = RunScreen(4, std::string("X200000<Tab>") + c.loanDate + "<Tab>6<Tab><Tab><Tab><Tab><Tab>1250<Tab>C<Dump>");
-    ASSERT_FALSE(dumps.empty()) << c.loanDate;
-    const Dump& d = dumps[0];
-    EXPECT_EQ(Text(d, kFirst), MonthsLater(c.firstYear, c.firstMonth, 1, 0)) << c.loanDate;
-    EXPECT_EQ(Trim(Text(d, kCount)), std::to_string(n)) << c.loanDate << ": " << d[24];
-    EXPECT_EQ(Text(d, kLast), MonthsLater(c.firstYear, c.firstMonth, 1, n - 1)) << c.loanDate;
+    // Then H makes the solved end date an entered one, and C counts the
+    // payments up to it: the hardened date keeps its century.
+    auto dumps = RunScreen(4, std::string("X200000<Tab>") + c.loanDate +
+                                  "<Tab>6<Tab><Tab><Tab><Tab><Tab>1250<Tab>C<Dump><Click:6,45>HC<Dump>");
+    ASSERT_EQ(dumps.size(), 3u) << c.loanDate;
+    for (const Dump& d : {dumps[0], dumps[1]}) {
+      EXPECT_EQ(Text(d, kFirst), MonthsLater(c.firstYear, c.firstMonth, 1, 0)) << c.loanDate;
+      EXPECT_EQ(Trim(Text(d, kCount)), std::to_string(n)) << c.loanDate << ": " << d[24];
+      EXPECT_EQ(Text(d, kLast), MonthsLater(c.firstYear, c.firstMonth, 1, n - 1)) << c.loanDate;
+      EXPECT_NE(d[24].find("Settings:"), std::string::npos) << d[24];
+    }
   }
 }
 

@@ -38,7 +38,7 @@ class DatesTest : public ::testing::Test {
   }
   void TearDown() override {
     dateSeparator = '/';
-    SetCenturyPivot(50);
+    SetCenturyPivot(60);  // the module's own default
   }
   RecordingMessages messages;
   ScopedMessages scoped{&messages};
