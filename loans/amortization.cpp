@@ -83,6 +83,7 @@ struct Amortization::State {
   bool cancelled = false;
   bool failed = false;  // a recomputation at a rate change did not converge
   bool stuck = false;   // the schedule did not move (no valid frequency or date)
+  bool offCalendar = false;  // the next date lies past the last day number
 };
 
 Amortization::Amortization(LoanLine& line, ExtendedOptions& ext)
@@ -152,9 +153,9 @@ long double Amortization::Interest(const State& s, Date from, Date to) const {
 
 Date Amortization::EndDate() const {
   if (line_.countFixed && IsValidDate(line_.lastDate)) return line_.lastDate;
-  // The last year of the pivot's century, within the years day numbers hold.
-  int year = std::min(CenturyPivot() + 99, DateOf(kLastDateOfDay).year - 1);
-  return Date{31, 12, static_cast<uint8_t>(year)};
+  // A loan left to run ends by the last date there is, whatever the pivot
+  // says of two-digit years: a four-digit year reaches past its window.
+  return DateOf(kLastDateOfDay);
 }
 
 bool Amortization::NeedsRun() const {
@@ -177,6 +178,11 @@ void Amortization::PeriodStep(State& s) const {
   const int code = line_.code;
   r.nextDate = StepPeriod(r.currentDate, code, s.anchor, false);
   const Date next = r.nextDate;
+  if (!IsValidDate(next) && IsValidDate(r.currentDate)) {
+    // A loan still open at the end of the calendar ends there, as at its end date.
+    s.offCalendar = true;
+    return;
+  }
   if (!IsValidDate(next) || !After(next, r.currentDate)) {
     s.stuck = true;
     return;
@@ -354,7 +360,7 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
     State before;
     if (stopByDate) before = s;
     PeriodStep(s);
-    if (s.stuck) break;
+    if (s.stuck || s.offCalendar) break;
     if (stopByDate && After(s.rec.previousDate, o.stopDate)) {
       s = before;
       break;

@@ -63,7 +63,7 @@ struct Settings {
   std::string lifeTable = "MALE";             // 13, up to 8
   std::string spouseLifeTable = "FEMALE";     // 22, up to 8
   std::uint8_t colaMonth = kColaAnniversary;  // 31
-  std::uint8_t centuryPivot = 50;             // 32
+  std::uint8_t centuryPivot = 60;             // 32: 1960..2059
   std::uint8_t ratePeriods = 12;              // 33
   std::uint8_t usRule = 0;                    // 34
   std::uint8_t basis = 1;                     // 35: 0 365, 1 360, 2 365/360

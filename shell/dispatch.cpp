@@ -990,7 +990,9 @@ void DispatchKey() {
     const FieldDef& f = Field(currentField);
     const BlockDef& blk = Cur();
     int row = con.CursorRow(), col = con.CursorCol();
-    if (col < f.startCol || col > f.endCol || row <= blk.topRow || row > blk.bottomRow)
+    // A date cell keeps the cursor just past a full date, for a four-digit year.
+    const int lastCol = f.endCol + (f.format == kDateFormat ? 1 : 0);
+    if (col < f.startCol || col > lastCol || row <= blk.topRow || row > blk.bottomRow)
       con.SetCursor(std::clamp(row, blk.topRow + 1, std::max(blk.topRow + 1, blk.bottomRow)), f.startCol);
   }
   errorShown = false;

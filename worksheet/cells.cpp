@@ -576,6 +576,26 @@ double ReadCellNumber(int row, int field, bool& given, bool computedAsValue) {
   return v;
 }
 
+namespace {
+
+// The date a slot holds when the cell shows that date's text: the text's
+// two-digit year may stand for a year the pivot does not give back.
+bool ShownStoredDate(const uint8_t* slot, std::string_view text, Date& d) {
+  if (!slot || slot[0] == kBlankStatus) return false;
+  const Date stored{slot[1], slot[2], slot[3]};
+  if (!IsValidDate(stored)) return false;
+  auto plain = [](std::string t) {
+    for (char& c : t)
+      if (c == '-') c = '/';
+    return Trim(t);
+  };
+  if (plain(DateText(stored)) != plain(std::string(text))) return false;
+  d = stored;
+  return true;
+}
+
+}  // namespace
+
 Date ReadCellDate(int row, int field, bool& given, bool computedAsValue) {
   given = false;
   std::string text = ReadCellText(row, field);
@@ -585,7 +605,10 @@ Date ReadCellDate(int row, int field, bool& given, bool computedAsValue) {
     return BlankDate();
   }
   Date d = BlankDate();
-  if (!ParseDate(text, d) || !IsValidDate(d)) {
+  int block = 0, w = 0;
+  const bool stored = RowToWindowLine(row, field, block, w) &&
+                      ShownStoredDate(SlotOf(w + Block(block).scrollOffset, field), text, d);
+  if (!stored && (!ParseDate(text, d) || !IsValidDate(d))) {
     Refuse(row, field);
     return BlankDate();
   }
@@ -657,8 +680,9 @@ bool StoreTypedText(int line, int field, std::string_view rawText) {
       break;
     }
     case kDateFormat: {
+      // Text left as it was shown (a hardened result) keeps its exact year.
       Date d = BlankDate();
-      if (!ParseDate(text, d) || !IsValidDate(d)) return false;
+      if (!ShownStoredDate(slot, text, d) && (!ParseDate(text, d) || !IsValidDate(d))) return false;
       slot[0] = status;
       WriteDate(slot, d);
       break;

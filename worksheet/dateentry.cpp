@@ -1,5 +1,8 @@
 #include "worksheet/dateentry.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace qu {
 
 namespace {
@@ -21,6 +24,45 @@ DateEntryResult Typed(const Cell& c, int column) {
   return r;
 }
 
+// A digit typed just past a date whose year has two or three digits goes on
+// the year. The text loses its padding so the four-digit year fits, or, where
+// month and day take two digits each, becomes the eight digits MMDDYYYY.
+std::optional<std::string> ExtendYear(std::string_view text, char digit, char sep) {
+  std::string groups[3];
+  const size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+  if (a == std::string_view::npos) return std::nullopt;
+  const std::string_view core = text.substr(a, b - a + 1);
+  if (core.size() == 7 && std::all_of(core.begin(), core.end(), IsDigit)) {
+    groups[0] = core.substr(0, 2), groups[1] = core.substr(2, 2), groups[2] = core.substr(4);
+  } else {
+    int g = 0;
+    bool inGroup = false;
+    for (char c : core) {
+      if (IsDigit(c)) {
+        groups[g] += c;
+        inGroup = true;
+      } else if (c == '/' || c == '-') {
+        if (!inGroup || ++g > 2) return std::nullopt;
+        inGroup = false;
+      } else if (c != ' ') {
+        return std::nullopt;
+      }
+    }
+    if (g != 2) return std::nullopt;
+  }
+  if (groups[0].empty() || groups[0].size() > 2 || groups[1].empty() || groups[1].size() > 2 ||
+      groups[2].size() < 2 || groups[2].size() > 3)
+    return std::nullopt;
+  groups[2] += digit;
+  std::string t = groups[0] + sep + groups[1] + sep + groups[2];
+  if (t.size() > 8) {
+    for (int g = 0; g < 2; ++g)
+      if (groups[g].size() < 2) groups[g].insert(0, 1, '0');
+    t = groups[0] + groups[1] + groups[2];
+  }
+  return t;
+}
+
 }  // namespace
 
 bool TakesOpenEndedDate(int field) { return field == 5 || field == 85 || field == 95; }
@@ -34,9 +76,17 @@ DateEntryResult DateEntryKey(const DateEntryInput& in) {
   // The no-entry mark "   XX   ": its X stands just past the third column
   // when counted from the cell's start.
   if (c.At(3) == 'X' || c.At(4) == 'X') return ignored;
-  if (in.column < 1 || in.column > 8) return ignored;
+  if (in.column < 1 || in.column > 9) return ignored;
 
   const char key = in.key;
+  if (in.column == 9 && IsDigit(key) && !in.showsComputed) {
+    if (std::optional<std::string> longer = ExtendYear(c.t, key, in.separator)) {
+      Cell extended{*longer};
+      const int next = static_cast<int>(extended.t.size()) + 1;
+      extended.t.resize(8, ' ');
+      return Typed(extended, next);
+    }
+  }
   if (key == 'T' || key == 't') {
     ignored.action = DateEntryAction::kEnterToday;
     return ignored;
@@ -46,7 +96,8 @@ DateEntryResult DateEntryKey(const DateEntryInput& in) {
     return ignored;
   }
 
-  const int col = in.column;
+  // Past a full date every other key starts the cell again.
+  const int col = in.column == 9 ? 1 : in.column;
   if (key == '-' || key == '/') {
     const char sep = key;
     int next = col;

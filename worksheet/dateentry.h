@@ -3,6 +3,8 @@
 // separator switch, today's date and the open-ended date. The caller draws
 // the text in the entered attribute, sets the screen status and the
 // text-pending bit, stores the separator and enters the dates it is handed.
+// Just past a full date a digit goes on the year: 1/1/1999 shows as typed,
+// 12/25/1999 as 12251999, until the commit shows the date's usual text.
 #pragma once
 
 #include <string>
@@ -19,7 +21,7 @@ enum class DateEntryAction {
 
 struct DateEntryInput {
   std::string_view text;  // the cell as shown (eight characters)
-  int column = 1;         // cursor within the cell, 1..8
+  int column = 1;         // cursor within the cell, 1..9 (just past it)
   char key = 0;
   int field = 0;
   bool showsComputed = false;  // the cell shows the computed attribute

@@ -1,5 +1,6 @@
 #include "worksheet/dates.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,8 @@ struct DaysBefore {
 };
 const DaysBefore kBefore;
 
-int centuryPivot = 50;
+// Two-digit years read as 1960..2059 until the settings say otherwise.
+int centuryPivot = 60;
 Date today{1, 1, 0};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -192,7 +194,8 @@ std::string DateText(Date d) {
 }
 
 bool ParseDate(std::string_view text, Date& d) {
-  text = text.substr(0, 8);
+  // Eight columns of a cell, and two more for a four-digit year.
+  text = text.substr(0, 10);
   if (text.find("...") != std::string_view::npos) {
     d = OpenEndedDate();
     return true;
@@ -202,34 +205,60 @@ bool ParseDate(std::string_view text, Date& d) {
     return false;
   };
   if (text.size() < 6) return fail();
-  size_t p = 0;
   int groups[3] = {0, 0, 0};
-  for (int g = 0; g < 3; ++g) {
-    while (p < text.size() && text[p] == ' ') ++p;
-    int digits = 0, value = 0;
-    while (p < text.size() && IsDigit(text[p]) && digits < 2) {
-      value = value * 10 + (text[p] - '0');
-      ++digits, ++p;
-    }
-    if (digits == 0) return fail();
-    // A third digit in a row is no date (a four-digit year would be read
-    // as its century otherwise).
-    if (p < text.size() && IsDigit(text[p])) return fail();
-    groups[g] = value;
-    if (g < 2) {
-      if (p >= text.size()) return fail();
+  int yearDigits = 0;
+  const size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+  const std::string_view core = a == std::string_view::npos ? std::string_view{} : text.substr(a, b - a + 1);
+  if (core.size() == 8 && std::all_of(core.begin(), core.end(), IsDigit)) {
+    // MMDDYYYY: how a cell shows a four-digit year while it is typed.
+    auto num = [&](size_t at, size_t n) {
+      int v = 0;
+      for (size_t i = at; i < at + n; ++i) v = v * 10 + (core[i] - '0');
+      return v;
+    };
+    groups[0] = num(0, 2), groups[1] = num(2, 2), groups[2] = num(4, 4);
+    yearDigits = 4;
+  } else {
+    size_t p = 0;
+    for (int g = 0; g < 3; ++g) {
       while (p < text.size() && text[p] == ' ') ++p;
-      if (p < text.size() && !IsDigit(text[p])) ++p;  // the separator
-    } else {
-      while (p < text.size() && text[p] == ' ') ++p;
-      if (p < text.size()) return fail();
+      const int most = g < 2 ? 2 : 4;
+      int digits = 0, value = 0;
+      while (p < text.size() && IsDigit(text[p]) && digits < most) {
+        value = value * 10 + (text[p] - '0');
+        ++digits, ++p;
+      }
+      if (digits == 0) return fail();
+      // A digit more than the group holds is no date.
+      if (p < text.size() && IsDigit(text[p])) return fail();
+      groups[g] = value;
+      if (g < 2) {
+        if (p >= text.size()) return fail();
+        while (p < text.size() && text[p] == ' ') ++p;
+        if (p < text.size() && !IsDigit(text[p])) ++p;  // the separator
+      } else {
+        // A three-digit year is a four-digit one not finished.
+        if (digits == 3) return fail();
+        yearDigits = digits;
+        while (p < text.size() && text[p] == ' ') ++p;
+        if (p < text.size()) return fail();
+      }
     }
   }
   int month = groups[0], day = groups[1], year = groups[2];
   if (month < 1 || month > 12) return fail();
-  if (year < centuryPivot) year += 100;
+  if (yearDigits == 4) {
+    year -= 1900;
+    if (year < 0 || year > 255) return fail();
+  } else if (year < centuryPivot) {
+    year += 100;
+  }
   if (day < 1 || day > DaysIn(year, month)) return fail();
-  d = Date{static_cast<uint8_t>(day), static_cast<uint8_t>(month), static_cast<uint8_t>(year)};
+  const Date parsed{static_cast<uint8_t>(day), static_cast<uint8_t>(month), static_cast<uint8_t>(year)};
+  // Only dates that day numbers reach: computations count in them.
+  const DayNumber n = ValidDayNumber(parsed);
+  if (n < kFirstDateOfDay || n > kLastDateOfDay) return fail();
+  d = parsed;
   return true;
 }
 

@@ -48,8 +48,9 @@ int DaysBeforeMonth(int month, bool leap);
 // Separator of all date text: '/' at start; date entry changes it.
 extern char dateSeparator;
 
-// Two-digit years below the pivot are in the 21st century. The settings
-// module pushes its centuryPivot here whenever settings load or change.
+// Two-digit years below the pivot are in the 21st century (60 until told:
+// 1960..2059). The settings module pushes its centuryPivot here whenever
+// settings load or change.
 void SetCenturyPivot(int pivot);
 int CenturyPivot();
 
@@ -66,8 +67,10 @@ Date DateOf(DayNumber n);
 // A date whose month is not 1..12 (blank, invalid) shows eight blanks.
 std::string DateText(Date d);
 
-// Reads at most the first eight characters under the century pivot. On
-// failure d's month becomes 157 and the result is false.
+// Reads at most the first ten characters: month, day and a year of two
+// digits (placed by the century pivot) or four (exact), or the eight digits
+// MMDDYYYY. A date outside 1..70000 as a day number fails. On failure d's
+// month becomes 157 and the result is false.
 bool ParseDate(std::string_view text, Date& d);
 
 bool IsValidDate(Date d);

@@ -190,7 +190,8 @@ void TypeDateChar(char c) {
   if (IsOutputOnlyField(field)) return;
   const FieldDef& fd = Cur();
   const int row = Row();
-  int col = std::clamp(Col(), fd.startCol, fd.endCol);
+  // Just past the cell is where a year's third and fourth digits go.
+  int col = std::clamp(Col(), fd.startCol, fd.endCol + 1);
   std::string text = CellText();
   DateEntryInput in;
   in.text = text;

@@ -436,6 +436,34 @@ TEST_F(ExtendedTest, RunFindsTheEndWhenTheCountIsOpen) {
   EXPECT_EQ(rec_.shown.back(), "Payment amount is too small to compute number of periods.");
 }
 
+// An open count runs as far as the calendar goes: a payoff in 2091 is found,
+// and a loan never paid off ends at the calendar's last day with the
+// too-small message, whatever the schedule's step.
+TEST_F(ExtendedTest, OpenCountRunsToTheCalendarsEnd) {
+  LoanLine late = Monthly(100000, 0.06, 360, Annuity(100000, 0.005L, 360), D(2060, 12, 1));
+  late.countFixed = false;
+  late.periods = 0;
+  late.lastDate = BlankDate();
+  Amortization a(late, ext_);
+  ASSERT_TRUE(a.SolvePeriodCount()) << (rec_.shown.empty() ? "" : rec_.shown.back());
+  EXPECT_EQ(late.periods, 360);
+  EXPECT_EQ(late.lastDate, D(2090, 12, 1));
+
+  for (int code : {12, 24, 26, 52}) {
+    SCOPED_TRACE("per year " + std::to_string(code));
+    rec_.shown.clear();
+    LoanLine never = Monthly(10000, 0.12, 12, 10, D(2060, 1, 1));
+    never.code = code;
+    never.countFixed = false;
+    never.periods = 0;
+    never.lastDate = BlankDate();
+    Amortization b(never, ext_);
+    EXPECT_FALSE(b.SolvePeriodCount());
+    ASSERT_EQ(rec_.shown.size(), 1u);
+    EXPECT_EQ(rec_.shown[0], "Payment amount is too small to compute number of periods.");
+  }
+}
+
 TEST_F(ExtendedTest, LastPaymentOffTheScheduleIsReported) {
   line_.lastDate = D(1994, 6, 15);
   Amortization a(line_, ext_);

@@ -53,11 +53,11 @@ struct LineCase {
 
 TEST_F(SettingsLineTest, ItemsPerScreen) {
   const LineCase cases[] = {
-      {kPresentValueScreen, [] {}, "  Settings:  COLA:Ann 360 1950 12perYr "},
-      {kChronologicalScreen, [] {}, "  Settings:  360 1950 12perYr "},
-      {kAmortizationScreen, [] {}, "  Settings:  360 Arr PrePd 1950 12perYr "},
-      {kInvestmentScreen, [] {}, "  Settings:  360 1950 "},
-      {kArbitraryLoanScreen, [] {}, "  Settings:  360 1950 12perYr "},
+      {kPresentValueScreen, [] {}, "  Settings:  COLA:Ann 360 1960 12perYr "},
+      {kChronologicalScreen, [] {}, "  Settings:  360 1960 12perYr "},
+      {kAmortizationScreen, [] {}, "  Settings:  360 Arr PrePd 1960 12perYr "},
+      {kInvestmentScreen, [] {}, "  Settings:  360 1960 "},
+      {kArbitraryLoanScreen, [] {}, "  Settings:  360 1960 12perYr "},
       {kMortgageScreen, [] {}, ""},
       {kNoScreen, [] {}, ""},
       {kPresentValueScreen,
@@ -67,17 +67,17 @@ TEST_F(SettingsLineTest, ItemsPerScreen) {
          gSettings.exactMethod = 1;
          gSettings.ratePeriods = 64;
        },
-       "  Settings:  COLA:3 365/360 1950 Exact DAY "},
+       "  Settings:  COLA:3 365/360 1960 Exact DAY "},
       {kPresentValueScreen, [] { gSettings.colaMonth = kColaContinuous; },
-       "  Settings:  COLA:Cnt 360 1950 12perYr "},
+       "  Settings:  COLA:Cnt 360 1960 12perYr "},
       {kChronologicalScreen,
        [] {
          gSettings.basis = 0;
          gSettings.exactMethod = 1;
          gSettings.ratePeriods = 130;
-         gSettings.centuryPivot = 60;
+         gSettings.centuryPivot = 50;
        },
-       "  Settings:  365 1960 Exact CAN "},
+       "  Settings:  365 1950 Exact CAN "},
       {kAmortizationScreen,
        [] {
          gSettings.ruleOf78 = 1;
@@ -85,7 +85,7 @@ TEST_F(SettingsLineTest, ItemsPerScreen) {
          gSettings.prepaidFirstInterest = 0;
          gSettings.ratePeriods = 52;
        },
-       "  Settings:  360 R78 Adv No-PrePd 1950 52perYr "},
+       "  Settings:  360 R78 Adv No-PrePd 1960 52perYr "},
       {kAmortizationScreen,
        [] {
          extendedOptions = true;
@@ -93,21 +93,21 @@ TEST_F(SettingsLineTest, ItemsPerScreen) {
          gSettings.interestInAdvance = 1;
          gSettings.balloonPlusRegular = 1;
        },
-       "  Settings:  360 USA Arr PlusReg PrePd 1950 12perYr "},
+       "  Settings:  360 USA Arr PlusReg PrePd 1960 12perYr "},
       {kAmortizationScreen,
        [] {
          extendedOptions = true;
          gSettings.ruleOf78 = 1;
          gSettings.exactMethod = 1;
        },
-       "  Settings:  360 Act Arr InclReg PrePd 1950 12perYr "},
+       "  Settings:  360 Act Arr InclReg PrePd 1960 12perYr "},
       {kInvestmentScreen,
        [] {
          gSettings.exactMethod = 1;
          gSettings.ratePeriods = 64;
        },
-       "  Settings:  360 1950 "},
-      {kArbitraryLoanScreen, [] { gSettings.exactMethod = 1; }, "  Settings:  360 1950 12perYr "},
+       "  Settings:  360 1960 "},
+      {kArbitraryLoanScreen, [] { gSettings.exactMethod = 1; }, "  Settings:  360 1960 12perYr "},
   };
   for (const auto& c : cases) {
     gSettings = Settings{};
@@ -121,7 +121,7 @@ TEST_F(SettingsLineTest, DrawsRow25InReverseVideoOverWhatWasThere) {
   FillRow(25, 'x', 0x1E);
   Con().FastWrite(25, 1, " Patience.. . .  .", 0x4F);
   DrawSettingsLine(kChronologicalScreen);
-  std::string want = "  Settings:  360 1950 12perYr ";
+  std::string want = "  Settings:  360 1960 12perYr ";
   want.resize(kCols, ' ');
   EXPECT_EQ(Row(25), want);
   for (int col = 1; col <= kCols; ++col) EXPECT_EQ(Con().At(25, col).attr, 0x70) << col;
@@ -150,7 +150,7 @@ TEST_F(SettingsLineTest, NothingWithoutAScreenOrWhileSuppressed) {
 TEST_F(SettingsLineTest, DefaultsToTheActiveScreen) {
   activeScreen = kInvestmentScreen;
   DrawSettingsLine();
-  EXPECT_EQ(Row(25).substr(0, 22), "  Settings:  360 1950 ");
+  EXPECT_EQ(Row(25).substr(0, 22), "  Settings:  360 1960 ");
   EXPECT_EQ(Row(25).substr(22), std::string(kCols - 22, ' '));
 }
 
@@ -212,7 +212,7 @@ TEST_F(SettingsLineTest, SettingsLineRedrawsTheHeading) {
   gSettings.ratePeriods = 130;
   DrawSettingsLine(kChronologicalScreen);
   EXPECT_EQ(Con().ReadText(3, 32, 6), "Can'dn");
-  EXPECT_EQ(Row(25).substr(13, 17), "360 1950 CAN     ");
+  EXPECT_EQ(Row(25).substr(13, 17), "360 1960 CAN     ");
 }
 
 }  // namespace

@@ -381,11 +381,11 @@ TEST_F(TemplateTest, LineTwentyFiveCarriesTheSettings) {
     int kind;
     std::string text;
   } cases[] = {
-      {kPresentValueScreen, "  Settings:  COLA:Ann 360 1950 12perYr "},
-      {kChronologicalScreen, "  Settings:  360 1950 12perYr "},
-      {kAmortizationScreen, "  Settings:  360 Arr PrePd 1950 12perYr "},
-      {kInvestmentScreen, "  Settings:  360 1950 "},
-      {kArbitraryLoanScreen, "  Settings:  360 1950 12perYr "},
+      {kPresentValueScreen, "  Settings:  COLA:Ann 360 1960 12perYr "},
+      {kChronologicalScreen, "  Settings:  360 1960 12perYr "},
+      {kAmortizationScreen, "  Settings:  360 Arr PrePd 1960 12perYr "},
+      {kInvestmentScreen, "  Settings:  360 1960 "},
+      {kArbitraryLoanScreen, "  Settings:  360 1960 12perYr "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);

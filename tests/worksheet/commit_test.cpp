@@ -341,6 +341,44 @@ TEST_F(CommitTest, ReadingDatesForComputations) {
   EXPECT_TRUE(given);
 }
 
+// A date outside the pivot's window shows a two-digit year that the pivot
+// would put in the other century: while the cell shows the stored date's
+// text, reading it and committing it again (as H does) keep the stored year.
+TEST_F(CommitTest, DateOutsideThePivotsWindowKeepsItsYear) {
+  const int pivot = CenturyPivot();
+  SetCenturyPivot(60);
+  ASSERT_TRUE(AddLine(1));
+  const int row = Block(1).topRow + 1;
+  Type(1, 1, "1/1/1955");
+  ASSERT_TRUE(CommitCell());
+  EXPECT_EQ(CellOnScreen(1, 1), " 1/ 1/55");
+  EXPECT_EQ(GetCell(1, 1).date, (Date{1, 1, 55}));
+  bool given = false;
+  EXPECT_EQ(ReadCellDate(row, 1, given), (Date{1, 1, 55}));
+  EXPECT_TRUE(given);
+  EXPECT_EQ(ReadCellDayNumber(row, 1), SerialOf(1955, 1, 1));
+  // The same text committed again, also after the separator changed.
+  dateSeparator = '-';
+  Type(1, 1, " 1/ 1/55");
+  ASSERT_TRUE(CommitCell());
+  EXPECT_EQ(GetCell(1, 1).date, (Date{1, 1, 55}));
+  EXPECT_EQ(CellOnScreen(1, 1), " 1- 1-55");
+  dateSeparator = '/';
+  // Other text is read under the pivot.
+  Type(1, 1, " 1/ 2/55");
+  ASSERT_TRUE(CommitCell());
+  EXPECT_EQ(GetCell(1, 1).date, (Date{2, 1, 155}));
+
+  // A computed date hardened into an entered one.
+  StoreDate(1, 1, kComputedStatus, Date{1, 1, 172});
+  EXPECT_EQ(CellOnScreen(1, 1), " 1/ 1/72");
+  Type(1, 1, " 1/ 1/72");
+  ASSERT_TRUE(CommitCell());
+  EXPECT_EQ(GetCell(1, 1).status, kEnteredStatus);
+  EXPECT_EQ(GetCell(1, 1).date, (Date{1, 1, 172}));
+  SetCenturyPivot(pivot);
+}
+
 TEST_F(CommitTest, GoToFieldClampsRowAndColumn) {
   ASSERT_TRUE(EnsureLines(1, 3));
   struct Row {

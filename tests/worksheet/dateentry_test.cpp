@@ -137,6 +137,14 @@ TEST(DateEntry, TypedSequencesParseAsTheirDates) {
       {"1/5/95", " 1/ 5/95", Date{5, 1, 95}, '/'},
       {"2-3-96", " 2- 3-96", Date{3, 2, 96}, '-'},
       {"10310", "10/31/0 ", Date{31, 10, 100}, '/'},
+      // Four-digit years: compact where it fits, else MMDDYYYY.
+      {"1/1/1999", "1/1/1999", Date{1, 1, 99}, '/'},
+      {"3-4-1955", "3-4-1955", Date{4, 3, 55}, '-'},
+      {"12251999", "12251999", Date{25, 12, 99}, '/'},
+      {"12/25/2056", "12252056", Date{25, 12, 156}, '/'},
+      {"10/3/2061", "10032061", Date{3, 10, 161}, '/'},
+      {"1/25/2070", "01252070", Date{25, 1, 170}, '/'},
+      {"1/1/1949", "1/1/1949", Date{1, 1, 49}, '/'},
   };
   SetCenturyPivot(50);
   for (const Case& c : cases) {
@@ -156,6 +164,45 @@ TEST(DateEntry, TypedSequencesParseAsTheirDates) {
     EXPECT_TRUE(ParseDate(text, d)) << text;
     EXPECT_EQ(d, c.date) << text;
   }
+}
+
+// Just past a full date (column 9) a digit goes on a two- or three-digit
+// year; every other key there acts as on the first column.
+TEST(DateEntry, PastTheCellADigitLengthensTheYear) {
+  struct Case {
+    const char* text;
+    char key;
+    char sep;
+    const char* want;
+    int wantColumn;
+    bool cleared;
+  } cases[] = {
+      {" 1/ 1/19", '9', '/', "1/1/199 ", 8, false},
+      {"12/25/19", '9', '/', "1225199 ", 8, false},
+      {"12/ 1/20", '5', '/', "12/1/205", 9, false},
+      {"12/1/205", '6', '/', "12012056", 9, false},
+      {" 1- 5-20", '4', '-', "1-5-204 ", 8, false},
+      {" 1/ 5/20", '4', '-', "1-5-204 ", 8, false},  // the separator in use
+      {"12251999", '5', '/', " 5/     ", 4, true},   // a four-digit year is full
+      {"1/1/1999", '1', '/', "1       ", 2, true},
+      {" 1/ 1/19", ' ', '/', "        ", 2, true},
+      {"        ", '7', '/', " 7/     ", 4, true},
+      {" 1/ 1/ 9", '9', '/', " 9/     ", 4, true},   // no year of two digits yet
+  };
+  for (const Case& c : cases) {
+    DateEntryResult r = Key(c.text, 9, c.key, c.sep);
+    EXPECT_EQ(r.action, DateEntryAction::kTyped) << c.text << " " << c.key;
+    EXPECT_EQ(r.text, c.want) << '"' << c.text << "\" " << c.key;
+    EXPECT_EQ(r.column, c.wantColumn) << '"' << c.text << "\" " << c.key;
+    EXPECT_EQ(r.cleared, c.cleared) << '"' << c.text << "\" " << c.key;
+  }
+  // A computed date is typed over, never lengthened.
+  DateEntryResult r = Key("12/25/19", 9, '9', '/', 1, true);
+  EXPECT_TRUE(r.cleared);
+  EXPECT_EQ(r.text, " 9/     ");
+  // Today's date and the open-ended date still come from column 9.
+  EXPECT_EQ(Key("12/25/19", 9, 'T').action, DateEntryAction::kEnterToday);
+  EXPECT_EQ(Key("12/25/19", 9, '.', '/', 5).action, DateEntryAction::kEnterOpenEnded);
 }
 
 }  // namespace

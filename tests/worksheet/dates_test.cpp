@@ -38,7 +38,7 @@ class DatesTest : public ::testing::Test {
   }
   void TearDown() override {
     dateSeparator = '/';
-    SetCenturyPivot(50);
+    SetCenturyPivot(60);  // the module's own default
   }
   RecordingMessages messages;
   ScopedMessages scoped{&messages};
@@ -150,7 +150,7 @@ TEST_F(DatesTest, ParseDateAcceptsAndRejects) {
       {"12/32/95", 50, false, {}},
       {"4/31/95", 50, false, {}},
       {"1225/94x", 50, false, {}},
-      {"1/5/1995", 50, false, {}},  // four-digit years are not read as their century
+      {"1/5/1995", 50, true, D(1995, 1, 5)},  // a four-digit year is exact
       {"ab/cd/ef", 50, false, {}},
       {"12/25/  ", 50, false, {}},
       {"12/25/9x", 50, false, {}},
@@ -163,6 +163,56 @@ TEST_F(DatesTest, ParseDateAcceptsAndRejects) {
     Date d = D(1990, 7, 7);
     bool ok = ParseDate(c.text, d);
     EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(d, c.want) << c.text << " gave " << Show(d);
+    } else {
+      EXPECT_EQ(d.month, kInvalidMonth) << c.text;
+    }
+  }
+}
+
+// A four-digit year is exact under any pivot, within the days that day
+// numbers count; two-digit years split at the pivot, 60 by default.
+TEST_F(DatesTest, ParseDateFourDigitYearsAndThePivotsEdges) {
+  struct Case {
+    const char* text;
+    int pivot;
+    bool ok;
+    Date want;
+  } cases[] = {
+      {"1/1/1999", 60, true, D(1999, 1, 1)},
+      {"12/25/1999", 60, true, D(1999, 12, 25)},
+      {"12-25-2056", 60, true, D(2056, 12, 25)},
+      {"12/25/2056", 0, true, D(2056, 12, 25)},
+      {"12/25/1949", 99, true, D(1949, 12, 25)},
+      {" 2/29/2000", 60, true, D(2000, 2, 29)},
+      {"2/29/1900", 60, false, {}},
+      {"2/29/1999", 60, false, {}},
+      {"12251999", 60, true, D(1999, 12, 25)},
+      {" 01052056 ", 60, true, D(2056, 1, 5)},
+      {"13251999", 60, false, {}},
+      {"1/1/1900", 60, true, D(1900, 1, 1)},  // day number 1
+      {"12/31/1899", 60, false, {}},
+      {"8/26/2091", 60, true, D(2091, 8, 26)},  // day number 70000
+      {"8/27/2091", 60, false, {}},
+      {"12/1/2149", 60, false, {}},  // the year byte of the open-ended date
+      {"1/1/199", 60, false, {}},    // a year still being typed
+      {"1/1/19999", 60, false, {}},
+      {"12/25/19 9", 60, false, {}},
+      {"1/1/0000", 60, false, {}},
+      {"12/31/59", 60, true, D(2059, 12, 31)},
+      {"1/1/60", 60, true, D(1960, 1, 1)},
+      {"12/31/59", 50, true, D(1959, 12, 31)},
+      {"1/1/1959", 60, true, D(1959, 1, 1)},
+      {"1/1/2060", 60, true, D(2060, 1, 1)},
+      {"1/1/50", 60, true, D(2050, 1, 1)},
+      {"12/31/98", 99, false, {}},  // 2098: past the last day number
+  };
+  for (const Case& c : cases) {
+    SetCenturyPivot(c.pivot);
+    Date d = D(1990, 7, 7);
+    bool ok = ParseDate(c.text, d);
+    EXPECT_EQ(ok, c.ok) << c.text << " pivot " << c.pivot;
     if (c.ok) {
       EXPECT_EQ(d, c.want) << c.text << " gave " << Show(d);
     } else {
