@@ -61,6 +61,23 @@ void PastePerYear(std::string_view text) {
   screenStatus |= kTextPendingBit;
 }
 
+// Past a date cell's end typing goes on the year until it has four digits;
+// a date shown without separators (12251999) is already whole.
+bool DateYearComplete(const FieldDef& fd) {
+  Console& con = Con();
+  int digits = 0;
+  bool separator = false;
+  for (int col = fd.endCol; col >= fd.startCol; --col) {
+    const char ch = static_cast<char>(con.At(con.CursorRow(), col).ch);
+    if (ch < '0' || ch > '9') {
+      separator = true;
+      break;
+    }
+    ++digits;
+  }
+  return !separator || digits >= 4;
+}
+
 }  // namespace
 
 std::string PasteRefusal(std::string_view rest, std::string_view reason) {
@@ -136,6 +153,10 @@ void PasteIntoCell(std::string_view pasted) {
       Refuse(Trimmed(text.substr(i)), "a paste goes into one cell only");
       return;
     }
+    // Just past a date only a year's digits go on; anything else would
+    // start the cell afresh.
+    if (fd.format == kDateFormat && con.CursorCol() > fd.endCol && (c < '0' || c > '9'))
+      full = true;
     if (full) {
       Refuse(text.substr(i), "the cell is full");
       return;
@@ -148,7 +169,11 @@ void PasteIntoCell(std::string_view pasted) {
       return;
     }
     // At the last column typing overwrites; a paste stops there instead.
-    full = con.CursorCol() > fd.endCol || (before >= fd.endCol && con.CursorCol() >= fd.endCol);
+    // A date cell goes one column further, where a year's last digits go.
+    full = fd.format == kDateFormat
+               ? con.CursorCol() > fd.endCol && DateYearComplete(fd)
+               : con.CursorCol() > fd.endCol ||
+                     (before >= fd.endCol && con.CursorCol() >= fd.endCol);
   }
 }
 
