@@ -419,9 +419,28 @@ TEST_F(ConsoleTest, SoundStartingBeepsOnce) {
   con_->Sound(880);
   con_->Sound(440);
   con_->NoSound();
+  con_->Delay(100);
   con_->Sound(220);
+  con_->Delay(100);
+  con_->NoSound();
   con_->Beep();
   EXPECT_EQ(backend_->Beeps(), 3);
+}
+
+TEST_F(ConsoleTest, BellsAskedForWhileOneSoundsAreNotQueued) {
+  con_->Beep();
+  for (int i = 0; i < 50; ++i) {
+    con_->Beep();
+    con_->Sound(220);
+    con_->NoSound();
+  }
+  EXPECT_EQ(backend_->Beeps(), 1);
+  con_->Delay(99);
+  con_->Beep();
+  EXPECT_EQ(backend_->Beeps(), 1);
+  con_->Delay(1);
+  con_->Beep();
+  EXPECT_EQ(backend_->Beeps(), 2);
 }
 
 TEST_F(ConsoleTest, PrintScreenAppendsTheTextToTheNamedFile) {
