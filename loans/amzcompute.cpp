@@ -793,7 +793,8 @@ Missing MissingAmortizationData(const LoanLine& l) {
   const bool any = Present(l.amountState) || Present(l.loanDateState) || Present(l.rateState) ||
                    l.firstDateState == kEnteredStatus || Present(l.periodsState) ||
                    Present(l.lastDateState) || Present(l.paymentState);
-  if (!any) return {"Nothing to calculate: fill in the loan, leaving the unknown blank.", kAmountField};
+  if (!any)
+    return {"Nothing to calculate: fill in the loan, leaving the unknown blank.", kAmountField};
   if (!Present(l.codeState)) return {"Fill in Pmts /Yr.", kCodeField};
   if (!Present(l.loanDateState)) return {"Fill in the Loan Date.", kLoanDateField};
   if (!Present(l.paymentState) && !Present(l.rateState))

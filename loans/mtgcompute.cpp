@@ -102,7 +102,8 @@ Missing MissingMortgageData(const MortgageLine& m) {
   for (int c : {kPriceCell, kDownCell, kCashCell, kAmountCell, kYearsCell, kRateCell, kTotalCell,
                 kBalloonYearsCell, kBalloonCell})
     any = any || typed(c);
-  if (!any) return {"Nothing to calculate: fill in a mortgage, leaving the unknown blank.", kPriceCell};
+  if (!any)
+    return {"Nothing to calculate: fill in a mortgage, leaving the unknown blank.", kPriceCell};
   if (!typed(kDownCell) && !typed(kCashCell) && !typed(kAmountCell))
     return {"Fill in % Down, Cash Required or Amount Borrowed.", kDownCell};
   if (!typed(kYearsCell)) return {"Fill in the term in years (Yrs).", kYearsCell};
@@ -464,7 +465,8 @@ void MortgageCompute(int request) {
   errorShown = false;
   switch (request) {
     case 0:
-      if (CalculateMortgage(false) && currentBlock == kMortgageBlock) SayWhatIsMissing(CurrentLine());
+      if (CalculateMortgage(false) && currentBlock == kMortgageBlock)
+        SayWhatIsMissing(CurrentLine());
       break;
     case 1: {
       if (currentBlock != kMortgageBlock) break;

@@ -640,7 +640,8 @@ void EnterChoiceDigit(char key) {
   } else {
     double n = 0;
     if (!ParseNumber(CellText(), n) || n == kBlankNumber) n = 0;
-    t = FormatInteger(static_cast<int16_t>(NextChoiceNumber(static_cast<int>(n), key, previousChoiceKey)), 2);
+    t = FormatInteger(
+        static_cast<int16_t>(NextChoiceNumber(static_cast<int>(n), key, previousChoiceKey)), 2);
     typed.clear();
   }
   previousChoiceKey = key;
