@@ -183,7 +183,7 @@ bool TypeChar(char c) {
   screenStatus = 15;
   if (col < fd.startCol || col > fd.endCol) col = fd.startCol;
   if (c == '-' && fd.format == kCurrencyFormat && col == fd.startCol && attr == Entered()) {
-    if (!ToggleSign()) Con().Beep();
+    if (!ToggleSign()) ReportRefusal(CellFullRefusal(field));
     return true;
   }
   if (col == fd.startCol || attr == kComputedAttribute) {
