@@ -998,8 +998,9 @@ void DispatchKey() {
     const FieldDef& f = Field(currentField);
     const BlockDef& blk = Cur();
     int row = con.CursorRow(), col = con.CursorCol();
-    // Just past its last column the cursor says a cell is full (see TypeChar).
-    const int lastCol = f.endCol + 1;
+    // Just past its last column the cursor says a cell is full (see TypeChar);
+    // date entry starts a new date there.
+    const int lastCol = f.format == kDateFormat ? f.endCol : f.endCol + 1;
     if (col < f.startCol || col > lastCol || row <= blk.topRow || row > blk.bottomRow)
       con.SetCursor(std::clamp(row, blk.topRow + 1, std::max(blk.topRow + 1, blk.bottomRow)), f.startCol);
   }

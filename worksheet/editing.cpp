@@ -174,8 +174,8 @@ bool TypeChar(char c) {
   const int row = Row();
   int col = Col();
   const uint8_t attr = Con().At(row, fd.startCol).attr;
-  const bool typedOn = attr != kComputedAttribute && col > fd.startCol;
-  if (typedOn && (col == fd.endCol + 1 || (InsertModeOn() && CellIsFull(row, fd)))) {
+  const bool full = attr != kComputedAttribute && col > fd.startCol && CellIsFull(row, fd);
+  if (full && (col == fd.endCol + 1 || InsertModeOn())) {
     // Nothing typed is cut or overwritten unasked.
     ReportRefusal(CellFullRefusal(field));
     return false;

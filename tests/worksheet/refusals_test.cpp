@@ -136,5 +136,14 @@ TEST_F(RefusalsTest, AFullCellTakesNoMoreTypingInEitherMode) {
   Con().SetToggles(0);
 }
 
+TEST_F(RefusalsTest, ACellClearedWithTheCursorPastItsEndTakesTypingAgain) {
+  At(54);
+  for (char c : std::string("100")) TypeChar(c);
+  ClearCurrentCell();
+  EXPECT_TRUE(TypeChar('7'));
+  EXPECT_EQ(Shown(54), "7  ");
+  EXPECT_TRUE(rec_.shown.empty());
+}
+
 }  // namespace
 }  // namespace qu
