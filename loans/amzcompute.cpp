@@ -781,6 +781,36 @@ void BalanceOrDate(Work& w, Amortization& am) {
   if (r.last.balance <= target + 0.005L) StoreDateCell(1, kBalanceDateField, r.last.previousDate);
 }
 
+// --- too little data ---------------------------------------------------------------
+
+// What a calculation lacks, and the cell to fill in.
+struct Missing {
+  const char* text;
+  int field;
+};
+
+Missing MissingAmortizationData(const LoanLine& l) {
+  const bool any = Present(l.amountState) || Present(l.loanDateState) || Present(l.rateState) ||
+                   l.firstDateState == kEnteredStatus || Present(l.periodsState) ||
+                   Present(l.lastDateState) || Present(l.paymentState);
+  if (!any)
+    return {"Nothing to calculate: fill in the loan, leaving the unknown blank.", kAmountField};
+  if (!Present(l.codeState)) return {"Fill in Pmts /Yr.", kCodeField};
+  if (!Present(l.loanDateState)) return {"Fill in the Loan Date.", kLoanDateField};
+  if (!Present(l.paymentState) && !Present(l.rateState))
+    return {"Loan Rate and Payment are both blank: fill in one of them.", kLoanRateField};
+  if (!l.countFixed) {
+    if (!Present(l.paymentState))
+      return {"Payment and #of Pds are both blank: fill in one of them.", kPeriodsField};
+    if (!Present(l.rateState))
+      return {"Loan Rate and #of Pds are both blank: fill in one of them.", kPeriodsField};
+    return {"Amount Borrowed and #of Pds are both blank: fill in one of them.", kAmountField};
+  }
+  if (!Present(l.paymentState))
+    return {"Amount Borrowed and Payment are both blank: fill in one of them.", kAmountField};
+  return {"Amount Borrowed and Loan Rate are both blank: fill in one of them.", kAmountField};
+}
+
 // --- the table --------------------------------------------------------------------
 
 class RowAdapter : public TableWriter {
@@ -869,6 +899,9 @@ void Calculate(int request) {
     if (request == kAmzTable) {
       ReportInsufficientData("table");
       errorShown = true;
+    } else if (request == kAmzCalculate) {
+      const Missing missing = MissingAmortizationData(l);
+      Refuse(missing.text, missing.field);
     }
     return;
   }

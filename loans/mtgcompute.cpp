@@ -90,6 +90,39 @@ bool SolveLine(int line) {
   return true;
 }
 
+// What C needs and the line lacks; a text, and the cell to fill in.
+struct Missing {
+  const char* text = nullptr;
+  int cell = -1;
+};
+
+Missing MissingMortgageData(const MortgageLine& m) {
+  const auto typed = [&](int c) { return m.typed[c]; };
+  bool any = false;
+  for (int c : {kPriceCell, kDownCell, kCashCell, kAmountCell, kYearsCell, kRateCell, kTotalCell,
+                kBalloonYearsCell, kBalloonCell})
+    any = any || typed(c);
+  if (!any)
+    return {"Nothing to calculate: fill in a mortgage, leaving the unknown blank.", kPriceCell};
+  if (!typed(kDownCell) && !typed(kCashCell) && !typed(kAmountCell))
+    return {"Fill in % Down, Cash Required or Amount Borrowed.", kDownCell};
+  if (!typed(kYearsCell)) return {"Fill in the term in years (Yrs).", kYearsCell};
+  if (!typed(kRateCell)) return {"Fill in the Loan Rate.", kRateCell};
+  if (!typed(kPriceCell) && !typed(kTotalCell))
+    return {"Price and Monthly Total are both blank: fill in one of them.", kPriceCell};
+  if (!typed(kPriceCell) && typed(kBalloonYearsCell) && !typed(kBalloonCell))
+    return {"Fill in the Price to compute the balloon amount.", kPriceCell};
+  return {};
+}
+
+// After C on a line that was solved as far as it goes: what was left out.
+void SayWhatIsMissing(int line) {
+  const Missing missing = MissingMortgageData(ReadMortgageLine(line));
+  if (!missing.text) return;
+  Msg().MessageBox(missing.text);
+  MarkCell(line, missing.cell);
+}
+
 // --- the report windows ---------------------------------------------------
 
 std::vector<std::string> Wrap(const std::string& text, size_t width) {
@@ -431,7 +464,10 @@ void WhatIfTable(int line) {
 void MortgageCompute(int request) {
   errorShown = false;
   switch (request) {
-    case 0: CalculateMortgage(false); break;
+    case 0:
+      if (CalculateMortgage(false) && currentBlock == kMortgageBlock)
+        SayWhatIsMissing(CurrentLine());
+      break;
     case 1: {
       if (currentBlock != kMortgageBlock) break;
       if ((screenStatus & kCalcPendingBit) && !CalculateMortgage(false)) break;

@@ -18,6 +18,7 @@
 #include "worksheet/palette.h"
 #include "worksheet/paste.h"
 #include "worksheet/prompts.h"
+#include "worksheet/refusals.h"
 #include "worksheet/scrollbar.h"
 #include "worksheet/windows.h"
 
@@ -53,11 +54,8 @@ DispatchHooks& H() { return GetDispatchHooks(); }
 
 bool ExampleRunning() { return H().exampleRunning && H().exampleRunning(); }
 
-void CommitBeep() {
-  Con().Sound(220);
-  Con().Delay(100);
-  Con().NoSound();
-}
+// A refused entry beeps and says why; what was typed ahead goes.
+void CommitBeep() { ReportRefusedCommit(); }
 
 // Most commands store the typed text first and are not carried out when it
 // is no valid entry.
@@ -577,22 +575,21 @@ void Calculate(int request) {
 }
 
 void ToggleScreenOption() {
-  if (activeScreen == kPresentValueScreen) {
-    if (H().toggleFourthBlock) {
-      H().toggleFourthBlock();
-      return;
-    }
-    fourthBlockOption = !fourthBlockOption;
-  } else if (activeScreen == kAmortizationScreen) {
-    if (H().toggleExtendedOptions) {
-      H().toggleExtendedOptions();
-      return;
-    }
-    extendedOptions = !extendedOptions;
-  } else {
+  if (activeScreen == kPresentValueScreen && H().toggleFourthBlock) {
+    H().toggleFourthBlock();
     return;
   }
+  if (activeScreen == kAmortizationScreen && H().toggleExtendedOptions) {
+    H().toggleExtendedOptions();
+    return;
+  }
+  if (activeScreen != kPresentValueScreen && activeScreen != kAmortizationScreen) return;
+  // Stored first: a refused cell leaves the option as the layout shows it.
   if (!Commit()) return;
+  if (activeScreen == kPresentValueScreen)
+    fourthBlockOption = !fourthBlockOption;
+  else
+    extendedOptions = !extendedOptions;
   Handlers(activeScreen).show(ScreenOption());
   auto [first, last] = ScreenBlocks(activeScreen);
   (void)last;
@@ -990,8 +987,9 @@ void DispatchKey() {
     const FieldDef& f = Field(currentField);
     const BlockDef& blk = Cur();
     int row = con.CursorRow(), col = con.CursorCol();
-    // A date cell keeps the cursor just past a full date, for a four-digit year.
-    const int lastCol = f.endCol + (f.format == kDateFormat ? 1 : 0);
+    // The cursor may rest just past a cell's last column: there a full cell
+    // refuses more (see TypeChar) and a date goes on to a four-digit year.
+    const int lastCol = f.endCol + 1;
     if (col < f.startCol || col > lastCol || row <= blk.topRow || row > blk.bottomRow)
       con.SetCursor(std::clamp(row, blk.topRow + 1, std::max(blk.topRow + 1, blk.bottomRow)), f.startCol);
   }

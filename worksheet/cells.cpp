@@ -13,6 +13,7 @@
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/numbers.h"
+#include "worksheet/refusals.h"
 
 namespace qu {
 
@@ -630,6 +631,12 @@ bool StoreTypedText(int line, int field, std::string_view rawText) {
   int b = Field(field).block;
   if (b == 0) return false;
   if (text.empty() && LineData(b, line) == nullptr) return true;
+  if (std::string why = EntryRefusal(field, text); !why.empty()) {
+    if (Field(field).format == kPercentFormat && HasConsole() && b == currentBlock)
+      Con().SetCursor(Block(b).topRow + WindowLineOf(b, line), Field(field).startCol);
+    SetLastRefusal(std::move(why));
+    return false;
+  }
   if (!EnsureLines(b, line)) return false;
   if (b == 7 && line == Block(b).lineCount() && Block(b).lineCount() < kMaxLines) AddLine(b);
   int sf = SlotField(field);
@@ -732,8 +739,12 @@ bool CommitCell() {
     return true;
   }
   std::string text = ReadCellText(row, currentField);
+  SetLastRefusal({});
   if (!StoreTypedText(CurrentLine(), currentField, text)) return false;
   screenStatus &= static_cast<uint8_t>(~kTextPendingBit);
+  // The stored value is drawn in its own form: a cursor left inside the
+  // typed text would change another digit of it.
+  Con().SetCursor(row, fd.startCol);
   return true;
 }
 

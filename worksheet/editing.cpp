@@ -13,6 +13,7 @@
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/numbers.h"
+#include "worksheet/refusals.h"
 
 namespace qu {
 
@@ -25,6 +26,13 @@ const char kOutOfSpace[] = "Out of space - can't add a line of data.";
 const char kOutOfMemory[] = "Out of memory. ";
 
 char previousChoiceKey = 0;
+
+// The digits typed so far into a payments-per-year cell, and what it showed.
+struct ChoiceTyping {
+  int row = 0, field = 0;
+  std::string typed, shown;
+};
+ChoiceTyping choiceTyping;
 
 const FieldDef& Cur() { return Field(currentField); }
 int Row() { return Con().CursorRow(); }
@@ -94,6 +102,9 @@ void ShiftLeft(int row, const FieldDef& fd, int at) {
   Con().FastWrite(row, fd.startCol, t, Con().At(row, fd.startCol).attr);
 }
 
+// The last column holds a character: one more would push a character out.
+bool CellIsFull(int row, const FieldDef& fd) { return Con().At(row, fd.endCol).ch != ' '; }
+
 // The sign toggle of an entered amount; false when the minus has no room
 // (the number fills the cell: a digit would be pushed out).
 bool ToggleSign() {
@@ -155,34 +166,73 @@ void ApplyPartnerRule(int field, int windowLine) {
 
 // --- typing --------------------------------------------------------------------
 
-void TypeChar(char c) {
-  if (!HasCurrentCell()) return;
+bool TypeChar(char c) {
+  if (!HasCurrentCell()) return false;
   const int field = currentField;
-  if (IsOutputOnlyField(field)) return;
-  screenStatus = 15;
+  if (IsOutputOnlyField(field)) return false;
   const FieldDef& fd = Cur();
   const int row = Row();
   int col = Col();
-  if (col < fd.startCol || col > fd.endCol) col = fd.startCol;
   const uint8_t attr = Con().At(row, fd.startCol).attr;
+  const bool full = attr != kComputedAttribute && col > fd.startCol && CellIsFull(row, fd);
+  if (full && (col == fd.endCol + 1 || InsertModeOn())) {
+    // Nothing typed is cut or overwritten unasked.
+    ReportRefusal(CellFullRefusal(field));
+    return false;
+  }
+  screenStatus = 15;
+  if (col < fd.startCol || col > fd.endCol) col = fd.startCol;
   if (c == '-' && fd.format == kCurrencyFormat && col == fd.startCol && attr == Entered()) {
-    if (!ToggleSign()) Con().Beep();
-    return;
+    if (!ToggleSign()) ReportRefusal(CellFullRefusal(field));
+    return true;
   }
   if (col == fd.startCol || attr == kComputedAttribute) {
     ClearCell(currentBlock, WindowLine(), field);
     col = fd.startCol;
   }
   if (InsertModeOn() && fd.format != kDateFormat) ShiftRight(row, fd, col);
-  if (LineData(currentBlock, CurrentLine()) == nullptr) return;
+  if (LineData(currentBlock, CurrentLine()) == nullptr) return false;
   ApplyPartnerRule(field, WindowLine());
   // The whole cell takes the entered colours, so it reads as typed text.
   Con().ChangeAttribute(row, fd.startCol, fd.width(), Entered());
   Con().FastWrite(row, col, std::string(1, c), Entered());
-  // At the last column the cursor stays: more typing overwrites it.
-  Con().SetCursor(row, std::min(col + 1, fd.endCol));
+  // Past the last column the cursor says the cell is full.
+  Con().SetCursor(row, col + 1);
   screenStatus |= kTextPendingBit;
+  return true;
 }
+
+namespace {
+
+// Typing 1 then 3 reads as month 1 and a day from 3 on; a separator typed
+// straight after says the 13 was meant as the month. It is kept as typed,
+// to be refused with its reason, not turned into another date.
+struct MonthAid {
+  int row = 0, field = 0;
+  std::string shown;
+};
+MonthAid monthAid;
+
+void RememberMonthAid(const DateEntryInput& in, const DateEntryResult& r, int row) {
+  const bool split = in.column == 2 && in.text.size() >= 1 && in.text[0] == '1' && in.key == '3' &&
+                     r.action == DateEntryAction::kTyped;
+  monthAid = split ? MonthAid{row, in.field, r.text} : MonthAid{};
+}
+
+DateEntryResult KeptMonth(const DateEntryInput& in, int row) {
+  DateEntryResult r;
+  r.text = std::string(in.text);
+  if ((in.key != '/' && in.key != '-') || in.column != 5 || monthAid.row != row ||
+      monthAid.field != in.field || monthAid.shown != in.text)
+    return r;
+  r.action = DateEntryAction::kTyped;
+  r.text = std::string("13") + in.key + "     ";
+  r.column = 4;
+  r.newSeparator = in.key;
+  return r;
+}
+
+}  // namespace
 
 void TypeDateChar(char c) {
   if (!HasCurrentCell() || Cur().format != kDateFormat) return;
@@ -200,7 +250,9 @@ void TypeDateChar(char c) {
   in.field = field;
   in.showsComputed = ShowsComputedAttr();
   in.separator = dateSeparator;
-  DateEntryResult r = DateEntryKey(in);
+  DateEntryResult r = KeptMonth(in, row);
+  if (r.action == DateEntryAction::kIgnored) r = DateEntryKey(in);
+  RememberMonthAid(in, r, row);
   if (r.newSeparator) dateSeparator = r.newSeparator;
   switch (r.action) {
     case DateEntryAction::kIgnored:
@@ -514,7 +566,7 @@ void Harden() {
   Con().ChangeAttribute(row, fd.startCol, fd.width(), Entered());
   screenStatus |= kCalcPendingBit | kTextPendingBit;
   if (!CommitCell()) {
-    Con().Beep();
+    ReportRefusedCommit();
     return;
   }
   ApplyPartnerRule(currentField, WindowLine());
@@ -565,15 +617,41 @@ void EnterChoiceDigit(char key) {
     screenStatus &= static_cast<uint8_t>(~kTextPendingBit);
     return;
   }
-  std::string shown = CellText();
-  double n = 0;
-  if (!ParseNumber(shown, n) || n == kBlankNumber) n = 0;
-  int next = NextChoiceNumber(static_cast<int>(n), key, previousChoiceKey);
+  const FieldDef& fd = Cur();
+  const int row = Row();
+  // A digit after the ones typed here adds to them, so no number is changed
+  // into another unseen ("365" stays itself, refused when stored).
+  std::string typed;
+  if (Col() > fd.startCol && choiceTyping.row == row && choiceTyping.field == currentField &&
+      choiceTyping.shown == CellText())
+    typed = choiceTyping.typed;
+  const bool digit = key >= '0' && key <= '9';
+  std::string t;
+  if (digit) {
+    typed += key;
+    const int v = std::stoi(typed);
+    if (typed.size() == 1 && key == '5') {
+      t = FormatInteger(52, 2);  // the weekly code at once, as 5 then 2 gives it
+    } else if (typed.size() > static_cast<size_t>(fd.width())) {
+      ReportRefusal(CellFullRefusal(currentField));
+      return;
+    } else {
+      t = IsPaymentFrequency(v) ? FormatInteger(static_cast<int16_t>(v), 2) : typed;
+    }
+  } else {
+    double n = 0;
+    if (!ParseNumber(CellText(), n) || n == kBlankNumber) n = 0;
+    t = FormatInteger(
+        static_cast<int16_t>(NextChoiceNumber(static_cast<int>(n), key, previousChoiceKey)), 2);
+    typed.clear();
+  }
   previousChoiceKey = key;
   if (LineData(currentBlock, CurrentLine()) == nullptr && !EnsureLines(currentBlock, CurrentLine())) return;
-  std::string t = FormatInteger(static_cast<int16_t>(next), 2);
-  if (static_cast<int>(t.size()) > Cur().width()) t = t.substr(t.size() - Cur().width());
+  if (static_cast<int>(t.size()) > fd.width()) t = t.substr(t.size() - fd.width());
+  if (static_cast<int>(t.size()) < fd.width()) t.insert(0, fd.width() - t.size(), ' ');
   WriteCell(t, Entered());
+  choiceTyping = {row, currentField, typed, CellText()};
+  Con().SetCursor(row, fd.endCol + 1);
   screenStatus |= kTextPendingBit;
 }
 

@@ -14,7 +14,8 @@ namespace qu {
 bool InsertModeOn();
 
 // A character typed into a currency, percent, integer or free-text cell.
-void TypeChar(char c);
+// False when the cell takes no more (the reason was shown) or no line.
+bool TypeChar(char c);
 // A character handed to date entry in a date cell (digits, blank, minus,
 // slash, T, period and I).
 void TypeDateChar(char c);

@@ -303,6 +303,21 @@ bool Console::PumpEvent(int timeoutMs) {
 
 void Console::FlushKeys() { keys_.clear(); }
 
+void Console::DiscardTypedAhead() {
+  // Bounded, so input that keeps coming cannot hold the program here.
+  constexpr int kMostEvents = 1 << 16;
+  if (backend_->InputIsTyped()) {
+    InputEvent ev;
+    for (int i = 0; i < kMostEvents && backend_->WaitEvent(ev, 0); ++i) {
+      if (ev.kind == InputEvent::Kind::MouseDown || ev.kind == InputEvent::Kind::MouseUp ||
+          ev.kind == InputEvent::Kind::MouseMove)
+        Apply(ev);
+      ev = InputEvent{};
+    }
+  }
+  keys_.clear();
+}
+
 uint8_t Console::ShiftState() {
   int polled = backend_->PolledShiftState();
   uint8_t held = polled >= 0 ? static_cast<uint8_t>(polled & 0x0F) : static_cast<uint8_t>(eventShifts_ & 0x0F);
@@ -358,8 +373,19 @@ void Console::RestoreMouseState(const std::vector<uint8_t>& buf) {
 
 void Console::Sound(int hz) {
   // A terminal has one bell: a tone starting is one beep.
-  if (hz > 0 && !sounding_) backend_->Beep();
+  if (hz > 0 && !sounding_) Ring();
   sounding_ = hz > 0;
+}
+
+void Console::Ring() {
+  // Terminals queue their bells: a burst would ring on long after the keys
+  // that caused it.
+  constexpr int64_t kBellMs = 100;
+  const int64_t now = backend_->NowMs();
+  if (rung_ && now - rungAtMs_ < kBellMs) return;
+  rung_ = true;
+  rungAtMs_ = now;
+  backend_->Beep();
 }
 
 void Console::NoSound() { sounding_ = false; }
@@ -370,7 +396,7 @@ void Console::Delay(int ms) {
   backend_->Sleep(ms);
 }
 
-void Console::Beep() { backend_->Beep(); }
+void Console::Beep() { Ring(); }
 int64_t Console::TimeOfDayHundredths() { return backend_->TimeOfDayHundredths(); }
 int64_t Console::NowMs() { return backend_->NowMs(); }
 CivilDate Console::Today() { return backend_->Today(); }

@@ -101,6 +101,9 @@ class ConsoleBackend {
   // modifiers of the last event are used).
   virtual int PolledShiftState() { return -1; }
   virtual bool MousePresent() { return true; }
+  // True when input waiting here was typed ahead by a person (a terminal),
+  // so that a refusal may drop it; a script's keys are meant to be read.
+  virtual bool InputIsTyped() const { return false; }
 };
 
 // Thrown by a back end when scripted input runs out; the program's entry
@@ -167,6 +170,9 @@ class Console {
   // Discards what this console holds; the back end's input is left alone, so
   // scripted keys typed ahead of a message are not lost.
   void FlushKeys();
+  // After a refusal: also drops what a person typed ahead that the back end
+  // holds (the pointer and buttons still follow the mouse events in it).
+  void DiscardTypedAhead();
   uint8_t ShiftState();
   void SetToggles(uint8_t toggles);  // bits 16..128
   // Puts a key back at the front of the queue.
@@ -197,6 +203,7 @@ class Console {
   void RestoreMouseState(const std::vector<uint8_t>& buf);
 
   // --- sound, clock ---
+  // A bell asked for while the last one still sounds is not rung again.
   void Sound(int hz);
   void NoSound();
   void Delay(int ms);
@@ -225,6 +232,7 @@ class Console {
   void PutChar(uint8_t c);
   void ScrollWindowUp();
   void ClampMouse();
+  void Ring();
 
   std::unique_ptr<ConsoleBackend> backend_;
   Frame frame_;
@@ -239,6 +247,8 @@ class Console {
   Frame presented_;
   bool everPresented_ = false;
   bool sounding_ = false;
+  bool rung_ = false;
+  int64_t rungAtMs_ = 0;
   bool mouseShown_ = false;
   int mouseRow_ = 1, mouseCol_ = 1;
   bool leftDown_ = false, rightDown_ = false;

@@ -155,6 +155,13 @@ struct Terminfo {
   }
 };
 
+// q or Ctrl-C on the too-small notice ends the program.
+bool QuitsNotice(const InputEvent& ev) {
+  if (ev.kind != InputEvent::Kind::Key) return false;
+  const uint8_t c = ev.key.ch;
+  return c == 'q' || c == 'Q' || c == 3;
+}
+
 int64_t MonoNs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -392,7 +399,7 @@ void TerminalBackend::ShowNotice() {
   std::string s = "\x1b[0m\x1b[H\x1b[2J" + renderer_.Caps().cursorHidden;
   s += "Quantorix needs a terminal\r\nof at least 80 x 25.\r\nThis one is " +
        std::to_string(termCols_) + " x " + std::to_string(termRows_) +
-       ".\r\nPlease enlarge the window.";
+       ".\r\nPlease enlarge the window,\r\nor press q to quit.";
   WriteAllRaw(fd_, s.data(), s.size());
   noticeShown_ = true;
   renderer_.Invalidate();
@@ -490,10 +497,14 @@ bool TerminalBackend::WaitEvent(InputEvent& ev, int timeoutMs) {
     int64_t now = ClockMs();
     decoder_.Tick(now);
     if (tooSmall_) {
-      // Nothing is shown, so keys would be typed blind: drop them.
+      // Nothing is shown, so keys would be typed blind: drop them, all but
+      // the way out.
       InputEvent drop;
-      while (decoder_.Next(drop)) {
-      }
+      while (decoder_.Next(drop))
+        if (QuitsNotice(drop)) {
+          Restore();
+          throw ConsoleInputExhausted{};
+        }
       if (!noticeShown_) ShowNotice();
     } else if (decoder_.Next(ev)) {
       return true;

@@ -37,6 +37,7 @@ class TerminalBackend : public ConsoleBackend {
   void Beep() override;
   int PolledShiftState() override;
   bool MousePresent() override { return true; }
+  bool InputIsTyped() const override { return true; }
 
   ColorDepth Depth() const { return renderer_.Caps().depth; }
 

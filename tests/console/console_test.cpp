@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "shell/console/headless.h"
 #include "shell/console/keyscript.h"
@@ -411,6 +412,69 @@ TEST_F(ConsoleTest, FlushDropsOnlyWhatTheConsoleHolds) {
   EXPECT_EQ(con_->ReadKey(), (Key{'a', 30}));
 }
 
+// Input a person typed ahead, waiting in the back end: keys, a paste and a
+// click, with the button's release.
+class TypedBackend : public ConsoleBackend {
+ public:
+  std::vector<InputEvent> events;
+  size_t next = 0;
+  void Present(const Frame&) override {}
+  bool WaitEvent(InputEvent& ev, int) override {
+    if (next >= events.size()) return false;
+    ev = events[next++];
+    return true;
+  }
+  int64_t NowMs() override { return 0; }
+  int64_t TimeOfDayHundredths() override { return 0; }
+  CivilDate Today() override { return {}; }
+  void Sleep(int) override {}
+  void Beep() override {}
+  bool InputIsTyped() const override { return true; }
+};
+
+TEST_F(ConsoleTest, TypedAheadInputIsDroppedAndTheMouseStillFollowed) {
+  auto be = std::make_unique<TypedBackend>();
+  TypedBackend* typed = be.get();
+  auto key = [](uint8_t ch) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = Key{ch, 28};
+    return e;
+  };
+  auto mouse = [](InputEvent::Kind k, int row, int col) {
+    InputEvent e;
+    e.kind = k;
+    e.row = row;
+    e.col = col;
+    return e;
+  };
+  for (int i = 0; i < 600; ++i) typed->events.push_back(key(13));
+  InputEvent paste;
+  paste.kind = InputEvent::Kind::Paste;
+  paste.text = "C123";
+  typed->events.push_back(paste);
+  typed->events.push_back(mouse(InputEvent::Kind::MouseDown, 7, 9));
+  typed->events.push_back(mouse(InputEvent::Kind::MouseUp, 8, 10));
+  Console con(std::move(be));
+  con.PushKey(Key{'x', 45});
+  con.DiscardTypedAhead();
+  EXPECT_EQ(typed->next, typed->events.size());
+  EXPECT_FALSE(con.KeyOrButtonPressed());
+  EXPECT_FALSE(con.LeftButtonDown());
+  EXPECT_EQ(con.MouseRow(), 8);
+  EXPECT_EQ(con.MouseCol(), 10);
+}
+
+TEST_F(ConsoleTest, AScriptTypedAheadIsKeptForTheProgramToRead) {
+  Start("abc");
+  EXPECT_TRUE(con_->KeyPressed());
+  con_->DiscardTypedAhead();
+  EXPECT_THROW(con_->ReadKey(), ConsoleInputExhausted);
+  Start("abc");
+  con_->DiscardTypedAhead();
+  EXPECT_EQ(con_->ReadKey(), (Key{'a', 30}));
+}
+
 TEST_F(ConsoleTest, ThePictureIsShownBeforeEveryWait) {
   Start("<Dump>k<Dump>");
   con_->FastWrite(1, 1, "first", 7);
@@ -435,9 +499,28 @@ TEST_F(ConsoleTest, SoundStartingBeepsOnce) {
   con_->Sound(880);
   con_->Sound(440);
   con_->NoSound();
+  con_->Delay(100);
   con_->Sound(220);
+  con_->Delay(100);
+  con_->NoSound();
   con_->Beep();
   EXPECT_EQ(backend_->Beeps(), 3);
+}
+
+TEST_F(ConsoleTest, BellsAskedForWhileOneSoundsAreNotQueued) {
+  con_->Beep();
+  for (int i = 0; i < 50; ++i) {
+    con_->Beep();
+    con_->Sound(220);
+    con_->NoSound();
+  }
+  EXPECT_EQ(backend_->Beeps(), 1);
+  con_->Delay(99);
+  con_->Beep();
+  EXPECT_EQ(backend_->Beeps(), 1);
+  con_->Delay(1);
+  con_->Beep();
+  EXPECT_EQ(backend_->Beeps(), 2);
 }
 
 TEST_F(ConsoleTest, PrintScreenAppendsTheTextToTheNamedFile) {

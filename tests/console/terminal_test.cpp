@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/program.h"
+
 namespace qu {
 namespace {
 
@@ -267,6 +269,84 @@ TEST_F(PtyTerminal, FramesAreDrawnAndTheBellRings) {
   EXPECT_NE(out_.find("\x1b[38;5;227;48;5;19mQ"), std::string::npos);
   Type("x");
   EXPECT_TRUE(WIFEXITED(Wait()));
+}
+
+// The program itself on the pty, run from a scratch directory.
+class PtyProgram : public PtyTerminal {
+ protected:
+  void Launch(const std::vector<std::string>& args, int cols = 80, int rows = 25) {
+    struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0,
+                         0};
+    ASSERT_EQ(ioctl(slave_, TIOCSWINSZ, &ws), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    std::vector<std::string> argv = {"qu2", "--today", "2026-12-22"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string dir = scratch_.path();
+    const int slave = slave_;
+    Start("xterm-256color", [argv, dir, slave] {
+      if (chdir(dir.c_str()) != 0) return 8;
+      for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+      std::vector<char*> v;
+      for (const std::string& a : argv) v.push_back(const_cast<char*>(a.c_str()));
+      v.push_back(nullptr);
+      execv(QU2_BIN, v.data());
+      return 9;
+    });
+  }
+  bool Running() { return waitpid(child_, nullptr, WNOHANG) == 0; }
+  // The child ended by itself with code 0, its terminal as it found it.
+  void ExpectCleanEnd() {
+    int status = Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ReadUntil("\x1b[?1049l", 1000));
+    EXPECT_TRUE(ReadUntil("\x1b[?1000l", 1000));
+    struct termios after;
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  }
+
+  test::TempDir scratch_{"qu_pty"};
+};
+
+class TooSmallNotice : public PtyProgram, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TooSmallNotice, IsLeftWithTheKeyAndTheTerminalRestored) {
+  Launch({}, 70, 20);
+  ASSERT_TRUE(ReadUntil("or press q to quit.")) << out_;
+  // Other keys typed blind do nothing.
+  Type("1x\r");
+  usleep(150 * 1000);
+  ASSERT_TRUE(Running());
+  Type(GetParam());
+  ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TooSmallNotice, testing::Values("q", "\x03"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param[0] == 'q' ? "Q" : "CtrlC");
+                         });
+
+TEST_F(PtyProgram, KeysTypedAheadOfARefusalAreDropped) {
+  Launch({"--screen", "4"});
+  ASSERT_TRUE(ReadUntil("AMORTIZATION SCREEN")) << out_;
+  Type("\t02/30/27");
+  usleep(100 * 1000);
+  // A paste of line ends: each would be refused again, with its beep.
+  Type(std::string(600, '\r'));
+  ASSERT_TRUE(ReadUntil("No day 30 in February 2027")) << out_;
+  usleep(100 * 1000);
+  Type("\x1b");
+  usleep(200 * 1000);
+  // Alt-V answers at once: nothing of the paste is left to work through.
+  const auto start = std::chrono::steady_clock::now();
+  Type("\x1bv");
+  ASSERT_TRUE(ReadUntil("Quantorix version", 2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  kill(child_, SIGTERM);
+  Wait();
 }
 
 }  // namespace

@@ -285,12 +285,14 @@ TEST_F(AmzCompute, AmountWithPrincipalTargetIsRefused) {
   EXPECT_EQ(S(kAmountField), kBlankStatus);
 }
 
-TEST_F(AmzCompute, InsufficientDataRefusesATableButNotACalculation) {
+TEST_F(AmzCompute, InsufficientDataRefusesATableAndACalculationSaysWhatIsMissing) {
   Num(kAmountField, 1000);
   Day(kLoanDateField, D(2024, 1, 1));
   Calc(kAmzCalculate);
-  EXPECT_TRUE(rec_.shown.empty());
-  EXPECT_FALSE(errorShown);
+  ASSERT_EQ(rec_.shown.size(), 1u);
+  EXPECT_EQ(rec_.shown[0], "Loan Rate and Payment are both blank: fill in one of them.");
+  EXPECT_TRUE(errorShown);
+  rec_.shown.clear();
   Calc(kAmzTable);
   ASSERT_EQ(rec_.shown.size(), 1u);
   EXPECT_EQ(rec_.shown[0], "Insufficient data on screen - no table can be calculated.");

@@ -122,13 +122,5 @@ TEST(AmortizationScreen, ExtendedOptionsCloseALowPaymentWithABalloon) {
   EXPECT_EQ(d.Attr(13, kBalloonAmount.start + kBalloonAmount.width - 1), kComputed);
 }
 
-TEST(AmortizationScreen, NothingToSolveShowsNothing) {
-  auto dumps = RunQu2("5000<Tab>1/1/24<Tab>C<Dump>");
-  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
-  EXPECT_EQ(dumps[0].rows[24].find("Insufficient"), std::string::npos);
-  EXPECT_EQ(Trim(CellText(dumps[0], kPayment)), "");
-  EXPECT_NE(dumps[0].rows[24].find("Settings:"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace qu

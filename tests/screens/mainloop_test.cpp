@@ -150,15 +150,17 @@ TEST_F(MainLoopRun, PercentEntriesPassTheEntryCheckOrStayForCorrection) {
   Screen ok = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>8.5<Tab>", true);
   EXPECT_EQ(ok.Trimmed(6, 64, 5), "8.500");
   EXPECT_EQ(ok.Attr(6, 64), kEntered);
-  // 150 is refused: the cursor goes back to the start of the cell, so the
-  // next digit starts it afresh instead of going into field 9.
+  // 150 is refused, saying why: once the message is answered the cursor is
+  // back at the start of the cell, so the next digit starts it afresh
+  // instead of going into field 9.
   Screen shown = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>150<Tab>");
   EXPECT_EQ(shown.Trimmed(6, 64, 5), "150");
-  Screen refused = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>150<Tab>7");
+  EXPECT_EQ(shown.Trimmed(25, 1, 80), "A percent must lie between -99 and 99.");
+  Screen refused = Run("<A-p><Tab><Tab><Tab><Tab><Tab><Tab><Tab>150<Tab><Esc>7");
   EXPECT_EQ(refused.Trimmed(6, 64, 5), "7");
   EXPECT_EQ(refused.Trimmed(6, 70, 10), "");
   // Field 21 on the Mortgage screen takes less than 10 only.
-  Screen mtg = Run("<A-m><Tab>12<Tab>7");
+  Screen mtg = Run("<A-m><Tab>12<Tab><Esc>7");
   EXPECT_EQ(mtg.Trimmed(6, 13, 4), "7");
   EXPECT_EQ(mtg.Trimmed(6, 18, 2), "");
   Screen mtgOk = Run("<A-m><Tab>9.5<Tab>7");
@@ -384,8 +386,9 @@ TEST_F(MainLoopRun, ArrowsPagesAndBlockMoves) {
       // Present Value: past the last line of block 1 Down goes two blocks on.
       {"<A-p><Down>5", 20, 15, 8, "5/"},
       {"<A-p><Tab>100<Down>5", 7, 11, 10, "5"},
-      // An entry that is no valid date keeps the cursor in its cell.
-      {"<A-p>100<Down>5", 6, 2, 8, "10/05/"},
+      // An entry that is no valid date keeps the cursor in its cell (the
+      // Esc answers the message that says why).
+      {"<A-p>100<Down><Esc>5", 6, 2, 8, "10/05/"},
       {"<A-p><PgDn>5", 6, 33, 8, "5/"},
       {"<A-p><C-Right>5", 6, 33, 8, "5/"},
       {"<A-p><C-Left>5", 20, 15, 8, "5/"},

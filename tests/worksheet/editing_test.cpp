@@ -573,20 +573,26 @@ TEST_F(EditingTest, ChoiceNumbersFollowTheKeyTable) {
 }
 
 TEST_F(EditingTest, PaymentsPerYearDigitSequences) {
+  // Digits add up to what was typed; one that makes no frequency stays as
+  // typed and is refused when stored, the cell keeping it.
   struct Case {
     const char* keys;
     const char* shown;
-    int stored;
-  } cases[] = {{"26", "26", 26}, {"12", "12", 12}, {"52", "52", 52}, {"24", "24", 24}, {"3", " 3", 3}, {"62", " 2", 2}};
+    int stored;  // 0: refused
+  } cases[] = {{"26", "26", 26}, {"12", "12", 12}, {"52", "52", 52}, {"5", "52", 52},
+               {"24", "24", 24}, {"3", " 3", 3},   {"62", "62", 0},  {"365", "36", 0},
+               {"7", " 7", 0},   {"0", " 0", 0},   {"01", " 1", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     InitWorksheet();
     ASSERT_TRUE(EnsureLines(8, 1));
     At(56);
+    const double before = GetCell(1, 56).value;
     for (const char* k = c.keys; *k; ++k) EnterChoiceDigit(*k);
     EXPECT_EQ(CellOnScreen(56, 1), c.shown);
-    ASSERT_TRUE(CommitCell());
-    EXPECT_EQ(GetCell(1, 56).value, c.stored);
+    EXPECT_EQ(CommitCell(), c.stored != 0);
+    EXPECT_EQ(GetCell(1, 56).value, c.stored ? c.stored : before);
+    EXPECT_EQ(CellOnScreen(56, 1), c.shown);
   }
 }
 
