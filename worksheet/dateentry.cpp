@@ -65,6 +65,15 @@ std::optional<std::string> ExtendYear(std::string_view text, char digit, char se
 
 }  // namespace
 
+bool DateYearComplete(std::string_view text) {
+  const size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
+  if (a == std::string_view::npos) return false;
+  const std::string_view core = text.substr(a, b - a + 1);
+  size_t digits = 0;
+  while (digits < core.size() && IsDigit(core[core.size() - 1 - digits])) ++digits;
+  return digits >= 4;
+}
+
 bool TakesOpenEndedDate(int field) { return field == 5 || field == 85 || field == 95; }
 
 DateEntryResult DateEntryKey(const DateEntryInput& in) {
@@ -85,6 +94,10 @@ DateEntryResult DateEntryKey(const DateEntryInput& in) {
       const int next = static_cast<int>(extended.t.size()) + 1;
       extended.t.resize(8, ' ');
       return Typed(extended, next);
+    }
+    if (DateYearComplete(c.t)) {
+      ignored.action = DateEntryAction::kFull;
+      return ignored;
     }
   }
   if (key == 'T' || key == 't') {

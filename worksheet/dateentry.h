@@ -17,6 +17,7 @@ enum class DateEntryAction {
   kTyped,           // text and column changed
   kEnterToday,      // store today's date as an entered value
   kEnterOpenEnded,  // store the open-ended date as an entered value
+  kFull,            // a digit past a whole date: refused, the text kept
 };
 
 struct DateEntryInput {
@@ -37,6 +38,10 @@ struct DateEntryResult {
 };
 
 DateEntryResult DateEntryKey(const DateEntryInput& in);
+
+// The cell's text ends in a whole year: four digits, or the eight digits
+// MMDDYYYY.
+bool DateYearComplete(std::string_view text);
 
 // Fields whose period (and, in field 5, I) enters the open-ended date.
 bool TakesOpenEndedDate(int field);

@@ -257,6 +257,9 @@ void TypeDateChar(char c) {
   switch (r.action) {
     case DateEntryAction::kIgnored:
       return;
+    case DateEntryAction::kFull:
+      ReportRefusal(DateFullRefusal());
+      return;
     case DateEntryAction::kEnterToday:
     case DateEntryAction::kEnterOpenEnded: {
       screenStatus = 15;

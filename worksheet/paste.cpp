@@ -61,21 +61,12 @@ void PastePerYear(std::string_view text) {
   screenStatus |= kTextPendingBit;
 }
 
-// Past a date cell's end typing goes on the year until it has four digits;
-// a date shown without separators (12251999) is already whole.
-bool DateYearComplete(const FieldDef& fd) {
+std::string CellShownText(const FieldDef& fd) {
   Console& con = Con();
-  int digits = 0;
-  bool separator = false;
-  for (int col = fd.endCol; col >= fd.startCol; --col) {
-    const char ch = static_cast<char>(con.At(con.CursorRow(), col).ch);
-    if (ch < '0' || ch > '9') {
-      separator = true;
-      break;
-    }
-    ++digits;
-  }
-  return !separator || digits >= 4;
+  std::string t;
+  for (int col = fd.startCol; col <= fd.endCol; ++col)
+    t += static_cast<char>(con.At(con.CursorRow(), col).ch);
+  return t;
 }
 
 }  // namespace
@@ -171,7 +162,7 @@ void PasteIntoCell(std::string_view pasted) {
     // At the last column typing overwrites; a paste stops there instead.
     // A date cell goes one column further, where a year's last digits go.
     full = fd.format == kDateFormat
-               ? con.CursorCol() > fd.endCol && DateYearComplete(fd)
+               ? con.CursorCol() > fd.endCol && DateYearComplete(CellShownText(fd))
                : con.CursorCol() > fd.endCol ||
                      (before >= fd.endCol && con.CursorCol() >= fd.endCol);
   }

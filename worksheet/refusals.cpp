@@ -135,6 +135,8 @@ std::string EntryRefusal(int field, std::string_view raw) {
   }
 }
 
+std::string DateFullRefusal() { return "A date's year has at most four digits."; }
+
 std::string CellFullRefusal(int field) {
   return "This cell holds at most " + std::to_string(Field(field).width()) + " characters.";
 }

@@ -12,6 +12,8 @@ namespace qu {
 std::string EntryRefusal(int field, std::string_view text);
 // The reason a date text is no date; empty for a valid (or open-ended) date.
 std::string DateRefusal(std::string_view text);
+// The reason for a digit typed past a date whose year is whole.
+std::string DateFullRefusal();
 // The reason for a cell that takes no more characters.
 std::string CellFullRefusal(int field);
 

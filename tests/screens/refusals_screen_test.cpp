@@ -59,6 +59,8 @@ TEST(Refusals, AnEntryTheCellCannotTakeSaysWhyAndStaysAsTyped) {
       // Digits past the cell's width are refused, not written over the last.
       {Tabs(4) + "1000", kCount, "100", "This cell holds at most 3 characters."},
       {"12345678901234", kAmount, "1234567890123", "This cell holds at most 13 characters."},
+      {"<Tab>1/1/19991", kLoanDate, "1/1/1999", "A date's year has at most four digits."},
+      {"<Tab>12/25/20271", kLoanDate, "12252027", "A date's year has at most four digits."},
       // A frequency is not changed into another: 3, 6, 5 never becomes 52.
       {Tabs(6) + "365", kPerYear, "36", "This cell holds at most 2 characters."},
       {Tabs(6) + "36<Tab>", kPerYear, "36",

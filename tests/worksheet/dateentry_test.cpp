@@ -183,8 +183,6 @@ TEST(DateEntry, PastTheCellADigitLengthensTheYear) {
       {"12/1/205", '6', '/', "12012056", 9, false},
       {" 1- 5-20", '4', '-', "1-5-204 ", 8, false},
       {" 1/ 5/20", '4', '-', "1-5-204 ", 8, false},  // the separator in use
-      {"12251999", '5', '/', " 5/     ", 4, true},   // a four-digit year is full
-      {"1/1/1999", '1', '/', "1       ", 2, true},
       {" 1/ 1/19", ' ', '/', "        ", 2, true},
       {"        ", '7', '/', " 7/     ", 4, true},
       {" 1/ 1/ 9", '9', '/', " 9/     ", 4, true},   // no year of two digits yet
@@ -195,6 +193,12 @@ TEST(DateEntry, PastTheCellADigitLengthensTheYear) {
     EXPECT_EQ(r.text, c.want) << '"' << c.text << "\" " << c.key;
     EXPECT_EQ(r.column, c.wantColumn) << '"' << c.text << "\" " << c.key;
     EXPECT_EQ(r.cleared, c.cleared) << '"' << c.text << "\" " << c.key;
+  }
+  // A digit past a four-digit year is refused; the text stays.
+  for (const char* whole : {"12251999", "1/1/1999", "1-5-2027"}) {
+    DateEntryResult full = Key(whole, 9, '5');
+    EXPECT_EQ(full.action, DateEntryAction::kFull) << whole;
+    EXPECT_EQ(full.text, whole);
   }
   // A computed date is typed over, never lengthened.
   DateEntryResult r = Key("12/25/19", 9, '9', '/', 1, true);
