@@ -544,8 +544,22 @@ void RefreshScreen() {
 
 namespace {
 
+// A release can be lost (a focus change, a terminal multiplexer, a report
+// the decoder does not pair), so a key or a press, or this long, ends the
+// wait, and the buttons then count as up.
+constexpr int kReleaseWaitMs = 1000;
+
 void WaitForRelease() {
-  while (Con().LeftButtonDown() || Con().RightButtonDown()) Con().PumpEvent(-1);
+  Console& con = Con();
+  const int64_t end = con.NowMs() + kReleaseWaitMs;
+  while (con.LeftButtonDown() || con.RightButtonDown()) {
+    const int64_t left = end - con.NowMs();
+    if (left <= 0 || con.KeyOrButtonPressed()) {
+      con.ForgetButtons();
+      return;
+    }
+    con.PumpEvent(static_cast<int>(left));
+  }
 }
 
 bool IsTypeableDigitOrBlank(uint8_t c) { return (c >= '0' && c <= '9') || c == ' '; }

@@ -179,6 +179,8 @@ class Console {
   void MoveMouse(int row, int col);
   bool LeftButtonDown() const { return leftDown_; }
   bool RightButtonDown() const { return rightDown_; }
+  // Counts both buttons as up, for a release that never came.
+  void ForgetButtons() { leftDown_ = rightDown_ = false; }
   // Keeps the pointer inside r (clipped to the screen); an empty r is refused.
   void ConfineMouse(const Rect& r);
   Rect MouseWindow() const { return mouseWindow_; }

@@ -12,6 +12,12 @@ constexpr size_t kMaxCsi = 64;             // longer is garbage, not a key
 constexpr int64_t kPasteTimeoutMs = 1000;  // a paste whose end never comes
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
+// The second byte of ESC ], ESC P, ESC _ and ESC ^ (OSC, DCS, APC, PM).
+bool OpensString(uint8_t c) { return c == ']' || c == 'P' || c == '_' || c == '^'; }
+// The same introducers as C1 controls: DCS, OSC, PM, APC.
+bool OpensStringC1(uint8_t c) { return c == 0x90 || c == 0x9D || c == 0x9E || c == 0x9F; }
+constexpr uint8_t kStringTerminatorC1 = 0x9C;
+
 // Kitty keyboard protocol code points of keys without a character.
 enum : uint32_t {
   kKittyCapsLock = 57358,
@@ -317,6 +323,13 @@ void KeyDecoder::Process(int64_t nowMs, bool timedOut) {
       pos += s.size() - keep;
       break;
     }
+    if (inString_ && nowMs - stringSince_ >= kStringTimeoutMs) inString_ = false;
+    if (inString_) {
+      pos += SkipString(s, timedOut);
+      // Still inside: everything is taken, or an ESC waits for its backslash.
+      if (inString_) break;
+      continue;
+    }
     if (skipCsi_) {
       uint8_t c = static_cast<uint8_t>(s[0]);
       if (c >= 0x20 && c <= 0x3F) {
@@ -384,6 +397,16 @@ KeyDecoder::Step KeyDecoder::ParseUtf8(std::string_view s, size_t start, uint8_t
 
 KeyDecoder::Step KeyDecoder::ParseOne(std::string_view s, bool timedOut, size_t& used) {
   uint8_t b = static_cast<uint8_t>(s[0]);
+  if (OpensStringC1(b)) {
+    StartString();
+    used = 1;
+    return Step::Done;
+  }
+  if (b == 0xC2 && s.size() >= 2 && OpensStringC1(static_cast<uint8_t>(s[1]))) {  // in UTF-8
+    StartString();
+    used = 2;
+    return Step::Done;
+  }
   if (b != kEsc) {
     if (b < 0x80) {
       ByteKey(b, 0);
@@ -414,6 +437,16 @@ KeyDecoder::Step KeyDecoder::ParseOne(std::string_view s, bool timedOut, size_t&
     Emit({BaseKey::Esc, 0, 0});
     used = 1;
     return Step::Done;
+  }
+  // ESC P alone is also Alt-Shift-P, and ESC ] Alt-]: only bytes right
+  // behind it make it a string.
+  if (OpensString(c)) {
+    if (s.size() == 2 && !timedOut) return Step::NeedMore;
+    if (s.size() > 2) {
+      StartString();
+      used = 2;
+      return Step::Done;
+    }
   }
   if (c < 0x80) {
     // A capital after the Alt prefix is the terminal's only sign of Shift,
@@ -855,6 +888,47 @@ void KeyDecoder::Emit(const KeyStroke& k) {
   ev.key = *key;
   ev.shifts = ShiftBitsOf(k.mods);
   events_.push_back(std::move(ev));
+}
+
+void KeyDecoder::StartString() {
+  inString_ = true;
+  stringSince_ = lastFeed_;
+  stringBytes_ = 0;
+  stringUtf8Left_ = 0;
+  stringPrev_ = 0;
+}
+
+// Takes the bytes of the string up to and with its end: BEL, ST (ESC and a
+// backslash, or 0x9C as a C1 byte or in UTF-8), or CAN or SUB, which cancel
+// it. Any other ESC ends it too and starts a sequence of its own. Returns
+// how many bytes were taken.
+size_t KeyDecoder::SkipString(std::string_view s, bool timedOut) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(s[i]);
+    if (c == kEsc) {
+      if (i + 1 == s.size()) {
+        if (!timedOut) return i;
+        inString_ = false;  // the ST whose second half never came
+        return i + 1;
+      }
+      inString_ = false;
+      return s[i + 1] == '\\' ? i + 2 : i;
+    }
+    const bool terminator = c == 0x07 || c == 0x18 || c == 0x1A ||
+                            (c == kStringTerminatorC1 && (stringPrev_ == 0xC2 || stringUtf8Left_ == 0));
+    if (terminator || ++stringBytes_ > kMaxString) {
+      inString_ = false;
+      return i + 1;
+    }
+    if (c >= 0xC2 && c <= 0xF4)
+      stringUtf8Left_ = Utf8Length(c) - 1;
+    else if (c >= 0x80 && c <= 0xBF && stringUtf8Left_ > 0)
+      --stringUtf8Left_;
+    else
+      stringUtf8Left_ = 0;
+    stringPrev_ = c;
+  }
+  return s.size();
 }
 
 void KeyDecoder::AppendPaste(std::string_view s) {
