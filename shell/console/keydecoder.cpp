@@ -252,6 +252,7 @@ void KeyDecoder::AddSequence(std::string_view seq, KeyStroke stroke) {
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
   if (bytes.empty()) return;
+  EndStaleString(nowMs);
   if (buf_.empty()) pendingSince_ = nowMs;
   lastFeed_ = nowMs;
   buf_.append(bytes);
@@ -259,7 +260,17 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
 }
 
 bool KeyDecoder::ShortPending() const {
+  // An ESC inside a string is half of its terminator, not the Esc key.
+  if (inString_) return false;
   return buf_.empty() || buf_[0] != static_cast<char>(kEsc) || buf_.size() <= 2;
+}
+
+// Bytes that come after a string's time-out are input again; the ESC the
+// string may have left waiting (the only thing it leaves) goes with it.
+void KeyDecoder::EndStaleString(int64_t nowMs) {
+  if (!inString_ || nowMs - stringSince_ < kStringTimeoutMs) return;
+  inString_ = false;
+  buf_.clear();
 }
 
 void KeyDecoder::Tick(int64_t nowMs) {
@@ -323,7 +334,6 @@ void KeyDecoder::Process(int64_t nowMs, bool timedOut) {
       pos += s.size() - keep;
       break;
     }
-    if (inString_ && nowMs - stringSince_ >= kStringTimeoutMs) inString_ = false;
     if (inString_) {
       pos += SkipString(s, timedOut);
       // Still inside: everything is taken, or an ESC waits for its backslash.
@@ -914,12 +924,17 @@ size_t KeyDecoder::SkipString(std::string_view s, bool timedOut) {
       inString_ = false;
       return s[i + 1] == '\\' ? i + 2 : i;
     }
+    if (stringBytes_ == kMaxString) {
+      inString_ = false;
+      return i;
+    }
     const bool terminator = c == 0x07 || c == 0x18 || c == 0x1A ||
                             (c == kStringTerminatorC1 && (stringPrev_ == 0xC2 || stringUtf8Left_ == 0));
-    if (terminator || ++stringBytes_ > kMaxString) {
+    if (terminator) {
       inString_ = false;
       return i + 1;
     }
+    ++stringBytes_;
     if (c >= 0xC2 && c <= 0xF4)
       stringUtf8Left_ = Utf8Length(c) - 1;
     else if (c >= 0x80 && c <= 0xBF && stringUtf8Left_ > 0)

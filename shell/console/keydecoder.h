@@ -73,6 +73,7 @@ class KeyDecoder {
   void Mouse(int b, int x, int y, bool release);
   void Emit(const KeyStroke& k);
   void StartString();
+  void EndStaleString(int64_t nowMs);
   size_t SkipString(std::string_view s, bool timedOut);
   void AppendPaste(std::string_view s);
   void EndPaste();
