@@ -134,6 +134,36 @@ TEST_F(TerminalRecovery, APressWhoseReleaseNeverComesLeavesTheKeysWorking) {
   EXPECT_TRUE(pty_.ModesRestored());
 }
 
+// On the headless console's clock: the wait for a release ends with the
+// release, with a key (the click then acts where the pointer is), or after
+// a short time (where it was pressed). Digits typed next land in the cell
+// the click chose: 1st row, Amount (columns 1-13) or Payment (57-66).
+TEST(LostRelease, TheClickActsOnceTheWaitEnds) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool inPayment;
+  } cases[] = {
+      {"released", "<Press:6,58><Release:6,58>", true},
+      {"no release, a move, then keys", "<Press:6,58><Move:6,5>", false},
+      {"no release for a while", "<Press:6,58><Wait:3000><Move:6,5>", true},
+      {"a second press", "<Press:6,58><Move:6,5><Press:6,5><Release:6,5>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home("qu_release");
+    std::ofstream(home / "HELP.%").put('\n');
+    const std::vector<test::Dump> dumps = test::RunHeadless(
+        {"=" + home.path(), "--today", "2026-12-24", "--screen", "4", "--keys",
+         c.keys + "456<Tab>"},
+        home.path());
+    ASSERT_FALSE(dumps.empty());
+    const std::string& row = dumps.back().at(5);  // the final screen
+    EXPECT_EQ(test::Trim(test::Columns(row, 1, 13)), c.inPayment ? "" : "456.00") << row;
+    EXPECT_EQ(test::Trim(test::Columns(row, 57, 10)), c.inPayment ? "456.00" : "") << row;
+  }
+}
+
 TEST_F(TerminalRecovery, ControlStringsFromTheTerminalRunNoCommands) {
   pty_.Start(QU2_BIN, Args({}), home_.path());
   ASSERT_TRUE(pty_.ReadUntil(kMainMenu));
