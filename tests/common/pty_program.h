@@ -69,6 +69,9 @@ class PtyProgram {
     ::_exit(122);
   }
   bool Started() const { return child_ > 0; }
+  void Signal(int sig) const {
+    if (child_ > 0) ::kill(child_, sig);
+  }
 
   // Reads until text has been written (true) or ms have passed.
   bool ReadUntil(const std::string& text, int ms = 5000) {
