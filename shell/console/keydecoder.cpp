@@ -928,8 +928,9 @@ size_t KeyDecoder::SkipString(std::string_view s, bool timedOut) {
       inString_ = false;
       return i;
     }
-    const bool terminator = c == 0x07 || c == 0x18 || c == 0x1A ||
-                            (c == kStringTerminatorC1 && (stringPrev_ == 0xC2 || stringUtf8Left_ == 0));
+    const bool terminator =
+        c == 0x07 || c == 0x18 || c == 0x1A ||
+        (c == kStringTerminatorC1 && (stringPrev_ == 0xC2 || stringUtf8Left_ == 0));
     if (terminator) {
       inString_ = false;
       return i + 1;

@@ -51,14 +51,39 @@ const StringCase kStringCases[] = {
     {"pm", "\x1b^private message\x1b\\q", {kQ}},
     {"empty osc", "\x1b]\aq", {kQ}},
     {"two strings in a row", "\x1b]11;rgb:0/0/0\a\x1bP1$r\x1b\\q", {kQ}},
-    {"8-bit osc and st", "\x9d" "11;rgb:0/0/0\x9cq", {kQ}},
-    {"8-bit dcs", "\x90" "1$r0m\x9cq", {kQ}},
-    {"8-bit apc", "\x9f" "Gi=1;OK\x9cq", {kQ}},
-    {"8-bit pm", "\x9e" "text\x9cq", {kQ}},
-    {"8-bit osc ended by BEL", "\x9d" "0;t\aq", {kQ}},
-    {"utf-8 c1 osc and st", "\xc2\x9d" "0;title\xc2\x9cq", {kQ}},
-    {"utf-8 c1 dcs", "\xc2\x90" "1$r\xc2\x9cq", {kQ}},
-    {"0x9c inside a utf-8 character is text", "\x9d" "2;\xc3\x9c" "ab\aq", {kQ}},
+    {"8-bit osc and st",
+     "\x9d"
+     "11;rgb:0/0/0\x9cq",
+     {kQ}},
+    {"8-bit dcs",
+     "\x90"
+     "1$r0m\x9cq",
+     {kQ}},
+    {"8-bit apc",
+     "\x9f"
+     "Gi=1;OK\x9cq",
+     {kQ}},
+    {"8-bit pm",
+     "\x9e"
+     "text\x9cq",
+     {kQ}},
+    {"8-bit osc ended by BEL",
+     "\x9d"
+     "0;t\aq",
+     {kQ}},
+    {"utf-8 c1 osc and st",
+     "\xc2\x9d"
+     "0;title\xc2\x9cq",
+     {kQ}},
+    {"utf-8 c1 dcs",
+     "\xc2\x90"
+     "1$r\xc2\x9cq",
+     {kQ}},
+    {"0x9c inside a utf-8 character is text",
+     "\x9d"
+     "2;\xc3\x9c"
+     "ab\aq",
+     {kQ}},
     {"can cancels", "\x1b]0;abc\x18q", {kQ}},
     {"sub cancels", "\x1bP0;abc\x1aq", {kQ}},
     {"a new sequence cuts it short", "\x1b]0;abc\x1b[Aq", {kUp, kQ}},
@@ -73,9 +98,7 @@ void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class DecoderStrings : public testing::TestWithParam<StringCase> {};
 
-TEST_P(DecoderStrings, AreSkippedWhole) {
-  EXPECT_EQ(KeysOf(GetParam().bytes), GetParam().keys);
-}
+TEST_P(DecoderStrings, AreSkippedWhole) { EXPECT_EQ(KeysOf(GetParam().bytes), GetParam().keys); }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecoderStrings, testing::ValuesIn(kStringCases),
                          [](const testing::TestParamInfo<StringCase>& i) {
@@ -143,8 +166,8 @@ TEST(DecoderStringTiming, AltShiftPTypedAloneIsAKey) {
 TEST(DecoderStringTiming, RecoversFromAnyStringGarbage) {
   // Whatever arrives, once the time-outs have passed the next key is itself.
   std::mt19937 rng(7);
-  const std::string pieces[] = {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x9d", "\x90", "\xc2\x9d",
-                                "\x9c",  "\xc2",  "\a",    "\x1b",  "\\",   "\x18", "\x1b[",
+  const std::string pieces[] = {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x9d",  "\x90", "\xc2\x9d",
+                                "\x9c",  "\xc2",  "\a",    "\x1b",  "\\",    "\x18", "\x1b[",
                                 "11;",   "rgb:",  "\xc3",  "a",     "\x1b\\"};
   for (int round = 0; round < 300; ++round) {
     KeyDecoder d(35);

@@ -27,7 +27,8 @@ class AprFile : public AmzScreenTest {
     gSettings.wordProcessorPath = dir;
     Disclosure() = DisclosureOptions{};
     console_.reset();
-    console_ = std::make_unique<testing::HeadlessConsole>("<Down><Down><Down>  <Down>" + name + "<F10>");
+    console_ =
+        std::make_unique<testing::HeadlessConsole>("<Down><Down><Down>  <Down>" + name + "<F10>");
     Con().SetColorMode(true);
     Loan(100000, D(2024, 1, 1), 0.08, D(2024, 2, 1), 360);
     Num(kPaymentField, 733.76);
@@ -52,7 +53,8 @@ TEST_F(AprFile, NamesWithoutADotAreFileNames) {
     Disclose(dir.path(), name);
     for (const std::string& t : rec_.shown) EXPECT_EQ(t, " Patience.. . .  .");
     ASSERT_TRUE(reportShown_);
-    EXPECT_NE(KeyLine().find(std::string(kSentTo) + " \"" + dir.path() + name + "\"."), std::string::npos)
+    EXPECT_NE(KeyLine().find(std::string(kSentTo) + " \"" + dir.path() + name + "\"."),
+              std::string::npos)
         << KeyLine();
     const std::string text = test::ReadFile(dir / name);
     EXPECT_NE(text.find("Number of regular payments: 360\r\n"), std::string::npos) << text;
@@ -75,7 +77,8 @@ TEST_F(AprFile, NamesTheDialogStillRefuses) {
 // full disk does, whoever runs the test.
 TEST_F(AprFile, AFullDiskShowsTheDiskErrorAndNoReport) {
   struct stat st {};
-  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full on this system";
+  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode))
+    GTEST_SKIP() << "no /dev/full on this system";
   rec_.answers = {Key{'y', 21}, Key{27, 1}};  // overwrite it; Esc to the disk error
   Disclose("/dev/", "full");
   ASSERT_GE(rec_.shown.size(), 2u);

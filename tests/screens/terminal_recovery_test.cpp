@@ -153,10 +153,10 @@ TEST(LostRelease, TheClickActsOnceTheWaitEnds) {
     SCOPED_TRACE(c.what);
     TempDir home("qu_release");
     std::ofstream(home / "HELP.%").put('\n');
-    const std::vector<test::Dump> dumps = test::RunHeadless(
-        {"=" + home.path(), "--today", "2026-12-24", "--screen", "4", "--keys",
-         c.keys + "456<Tab>"},
-        home.path());
+    const std::vector<test::Dump> dumps =
+        test::RunHeadless({"=" + home.path(), "--today", "2026-12-24", "--screen", "4", "--keys",
+                           c.keys + "456<Tab>"},
+                          home.path());
     ASSERT_FALSE(dumps.empty());
     const std::string& row = dumps.back().at(5);  // the final screen
     EXPECT_EQ(test::Trim(test::Columns(row, 1, 13)), c.inPayment ? "" : "456.00") << row;
@@ -175,7 +175,8 @@ TEST_F(TerminalRecovery, ControlStringsFromTheTerminalRunNoCommands) {
       "\x1bP1$r0m\x1b\\",                  // status string reply
       "\x1b_Gi=31;OK\x1b\\",               // graphics reply
       "\x1b^message\x1b\\",                // privacy message
-      "\x9d" "11;rgb:0/0/0\x9c",           // 8-bit form
+      "\x9d"
+      "11;rgb:0/0/0\x9c",  // 8-bit form
   };
   pty_.MarkRead();
   for (const std::string& s : strings) {
