@@ -546,7 +546,8 @@ namespace {
 
 // A release can be lost (a focus change, a terminal multiplexer, a report
 // the decoder does not pair), so a key or a press, or this long, ends the
-// wait, and the buttons then count as up.
+// wait, and the buttons then count as up. Events are taken one at a time:
+// the click acts where the pointer is when the wait ends.
 constexpr int kReleaseWaitMs = 1000;
 
 void WaitForRelease() {
@@ -554,7 +555,7 @@ void WaitForRelease() {
   const int64_t end = con.NowMs() + kReleaseWaitMs;
   while (con.LeftButtonDown() || con.RightButtonDown()) {
     const int64_t left = end - con.NowMs();
-    if (left <= 0 || con.KeyOrButtonPressed()) {
+    if (left <= 0 || con.KeyOrButtonQueued()) {
       con.ForgetButtons();
       return;
     }
