@@ -101,6 +101,7 @@ class KeyDecoder {
   size_t stringBytes_ = 0;
   int stringUtf8Left_ = 0;
   uint8_t stringPrev_ = 0;
+
   bool inPaste_ = false;
   std::string paste_;  // raw UTF-8 of the paste so far
 
