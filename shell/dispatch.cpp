@@ -553,9 +553,10 @@ constexpr int kReleaseWaitMs = 1000;
 void WaitForRelease() {
   Console& con = Con();
   const int64_t end = con.NowMs() + kReleaseWaitMs;
+  const size_t queued = con.KeysQueued();
   while (con.LeftButtonDown() || con.RightButtonDown()) {
     const int64_t left = end - con.NowMs();
-    if (left <= 0 || con.KeyOrButtonQueued()) {
+    if (left <= 0 || con.KeysQueued() != queued) {
       con.ForgetButtons();
       return;
     }

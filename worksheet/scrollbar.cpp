@@ -206,7 +206,14 @@ void ScrollBar::HandleMouse(int row, int col) {
     return;
   }
   const bool onThumb = row == thumbRow;
-  while (con.LeftButtonDown()) con.PumpEvent(-1);
+  // The release may never come (a focus change, a multiplexer): a key or
+  // another press ends the hold and does nothing else.
+  const size_t queued = con.KeysQueued();
+  while (con.LeftButtonDown() && con.KeysQueued() == queued) con.PumpEvent(-1);
+  if (con.LeftButtonDown()) {
+    con.ForgetButtons();
+    return;
+  }
   int releaseRow = con.MouseRow();
   if (onThumb) {
     releaseRow = std::clamp(releaseRow, topEndRow, bottomEndRow);

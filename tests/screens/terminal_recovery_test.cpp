@@ -164,6 +164,20 @@ TEST(LostRelease, TheClickActsOnceTheWaitEnds) {
   }
 }
 
+// A press on the menu bar opens its menu for a drag; a key ends a drag
+// whose release never comes, with the menu open for the key to close.
+TEST(LostRelease, AKeyEndsAMenuDrag) {
+  TempDir home("qu_release");
+  std::ofstream(home / "HELP.%").put('\n');
+  const std::vector<test::Dump> dumps =
+      test::RunHeadless({"=" + home.path(), "--today", "2026-12-24", "--screen", "4", "--keys",
+                         "<Press:1,7><Move:5,8><Esc><A-x>"},
+                        home.path());
+  ASSERT_FALSE(dumps.empty());
+  EXPECT_EQ(test::Trim(dumps.back().at(11)), "Exit to DOS (Y/N) ?")
+      << "Esc and Alt-X went unanswered";
+}
+
 TEST_F(TerminalRecovery, ControlStringsFromTheTerminalRunNoCommands) {
   pty_.Start(QU2_BIN, Args({}), home_.path());
   ASSERT_TRUE(pty_.ReadUntil(kMainMenu));
