@@ -283,6 +283,20 @@ TEST_F(ScrollTest, AKeyEndsAHoldWhoseReleaseNeverComes) {
     EXPECT_EQ(blk().scrollOffset, 10);
     EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
   }
+  // The down arrow held with a key at 250 ms: the steps at 0, 100 and 200
+  // ms, then no more.
+  const int64_t t = backend->now;
+  backend->Mouse(t, Kind::MouseDown, 16, 32);
+  Con().PumpEvent(0);
+  Con().FlushKeys();
+  InputEvent key;
+  key.kind = Kind::Key;
+  key.key = Key{'x', 45};
+  backend->events.push_back({t + 250, key});
+  bar().HandleMouse(16, 32);
+  EXPECT_EQ(blk().scrollOffset, 13);
+  EXPECT_FALSE(Con().LeftButtonDown());
+  EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
 }
 
 }  // namespace
