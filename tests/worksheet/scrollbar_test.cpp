@@ -283,8 +283,8 @@ TEST_F(ScrollTest, AKeyEndsAHoldWhoseReleaseNeverComes) {
     EXPECT_EQ(blk().scrollOffset, 10);
     EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
   }
-  // The down arrow held with a key at 250 ms: the steps at 0, 100 and 200
-  // ms, then no more.
+  // The down arrow held with a key at 250 ms: a line at once and one at 100
+  // and at 200 ms, then no more.
   const int64_t t = backend->now;
   backend->Mouse(t, Kind::MouseDown, 16, 32);
   Con().PumpEvent(0);
