@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "loans/amzcompute.h"
 #include "loans/calendar.h"
@@ -99,10 +100,22 @@ class FileSink : public ReportLineSink {
       if (!Line("")) return false;
     return true;
   }
+  // The buffered tail reaches the disk only here: a full disk shows first
+  // in the flush or the close.
+  bool Finish() override {
+    std::FILE* f = std::exchange(f_, nullptr);
+    if (std::fflush(f) != 0 || std::ferror(f)) {
+      const int err = errno;
+      std::fclose(f);
+      return Failed(err);
+    }
+    if (std::fclose(f) != 0) return Failed(errno);
+    return true;
+  }
 
  private:
-  bool Failed() {
-    SetIoResult(IoResultOf(errno, IoDirection::kWrite));
+  bool Failed(int err = errno) {
+    SetIoResult(IoResultOf(err, IoDirection::kWrite));
     CheckIO();
     return false;
   }
@@ -123,6 +136,23 @@ std::unique_ptr<ReportLineSink> OpenDestination(std::string& notice) {
   }
   notice = "  APR Disclosure sent to file \"" + path + "\".";
   return std::make_unique<FileSink>(f);
+}
+
+// The printer or the file gets the whole report before the window shows it,
+// so that the key line names the destination only when everything arrived.
+// False after a failure the user has been told of.
+bool SendReport(const std::vector<std::string>& lines, std::string& notice) {
+  std::string sent;
+  std::unique_ptr<ReportLineSink> sink = OpenDestination(sent);
+  if (!sink) return !destinationOpener && options.destination != 3;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    // The empty line after the box is a feed on paper.
+    const bool ok = lines[i].empty() && i > 0 ? sink->Feed(1) : sink->Line(lines[i]);
+    if (!ok) return false;
+  }
+  if (!sink->Finish()) return false;
+  notice = sent;
+  return true;
 }
 
 // --- the options window ---------------------------------------------------------
@@ -314,8 +344,9 @@ class OptionsWindow {
         return back();
       }
       const size_t dot = name.find('.');
-      if (name.find_first_of(":\\") != std::string::npos || dot == 0 || dot > 8 ||
-          (dot == std::string::npos && name.size() > 8) ||
+      // The part before the dot, or the whole name without one, takes 8.
+      const size_t baseLength = dot == std::string::npos ? name.size() : dot;
+      if (name.find_first_of(":\\") != std::string::npos || dot == 0 || baseLength > 8 ||
           (dot != std::string::npos && (name.find('.', dot + 1) != std::string::npos || name.size() - dot - 1 > 3))) {
         Msg().MessageBox(path + " is not a valid filename.");
         return back();
@@ -549,27 +580,17 @@ void AprDisclosure() {
     return;
   }
 
-  std::string notice;
-  std::unique_ptr<ReportLineSink> sink;
-  if (options.destination != 0) {
-    sink = OpenDestination(notice);
-    if (!sink && (destinationOpener || options.destination == 3)) {
-      RemoveDisclosureCosts(l);
-      return;
-    }
-  }
   std::vector<std::string> lines = DisclosureReportLines(l, ext, figures);
+  std::string notice;
+  if (options.destination != 0 && !SendReport(lines, notice)) {
+    RemoveDisclosureCosts(l);
+    return;
+  }
   const uint8_t attr = Attr(PaletteUse::kMenu);
   const int bottom = ext.on ? 21 : 19;
   OpenTitledWindow(3, 5, 78, bottom, attr, kReportTitle, notice + "  Any key to return...");
-  bool writing = sink != nullptr;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i)
     if (5 + static_cast<int>(i) <= bottom) Con().FastWrite(5 + static_cast<int>(i), 3, lines[i], attr);
-    if (!writing) continue;
-    // The empty line after the box is a feed on paper.
-    writing = lines[i].empty() && i > 0 ? sink->Feed(1) : sink->Line(lines[i]);
-  }
-  sink.reset();
   RemoveDisclosureCosts(l);
   Msg().ClearNotice();
   Con().ReadKey();

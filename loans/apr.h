@@ -69,6 +69,9 @@ class ReportLineSink {
   virtual ~ReportLineSink() = default;
   virtual bool Line(std::string_view text) = 0;
   virtual bool Feed(int lines) = 0;
+  // Ends the output; false when not everything arrived (the user has been
+  // told).
+  virtual bool Finish() { return true; }
 };
 // Opens the printer (2) or word-processor (3) destination of the options,
 // setting the text the key line shows first. Null when it could not be

@@ -101,9 +101,31 @@ void WriteLine(const char* text) {
 
 // --- file --------------------------------------------------------------------
 
+// A kill while the new file is written waits until it is renamed or
+// removed, so that no temporary file stays behind.
+class KillsHeld {
+ public:
+  KillsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    held_ = ::sigprocmask(SIG_BLOCK, &set, &before_) == 0;
+  }
+  ~KillsHeld() {
+    if (held_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  KillsHeld(const KillsHeld&) = delete;
+  KillsHeld& operator=(const KillsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+  bool held_ = false;
+};
+
 // The new contents go to a file beside the old one and replace it only when
 // complete and on the disk, so a failed write leaves the old file whole.
 bool ReplaceFile(const std::array<std::uint8_t, kFileSize>& bytes, mode_t mode) {
+  const KillsHeld held;
   char name[] = "SETTINGS.%.XXXXXX";
   const int fd = ::mkostemp(name, O_CLOEXEC);
   if (fd < 0) return false;
@@ -133,7 +155,9 @@ bool ReplaceFile(const std::array<std::uint8_t, kFileSize>& bytes, mode_t mode) 
 }
 
 int Run() {
-  const int fd = ::open(kFileName, O_RDWR | O_CLOEXEC);
+  // A FIFO or a device of that name must not hold the program in the open;
+  // only a regular file passes the check below.
+  const int fd = ::open(kFileName, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     WriteLine("Run Quantorix once first, exit immediately, then run QUIETLPT again.");
     return 0;
@@ -201,4 +225,9 @@ int Run() {
 
 }  // namespace
 
-int main() { return Run(); }
+int main() {
+  // A file-size limit fails the write, which is reported, rather than
+  // ending the program with the temporary file on the disk.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return Run();
+}

@@ -151,7 +151,10 @@ void CopyRange(const std::vector<std::uint8_t>& file, std::size_t from, std::siz
 // Reads the file into the record, or leaves the record as it was.
 bool ReadSettingsFile() {
   const std::string path = homeDirectory + kSettingsFileName;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or a device of that name must not hold start-up in the open; its
+  // type is checked before the first read (reads of a regular file ignore
+  // the flag).
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

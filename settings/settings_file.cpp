@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,35 @@
 
 namespace qu {
 
+namespace {
+
+// Termination signals wait while the new file is being written, so that a
+// kill in the middle leaves no temporary file behind; they arrive once it
+// is renamed or removed.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
+    held_ = ::sigprocmask(SIG_BLOCK, &set, &before_) == 0;
+  }
+  ~TerminationSignalsHeld() {
+    if (held_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+  bool held_ = false;
+};
+
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, const std::uint8_t* data, std::size_t size,
                         int* errnoOut) {
+  const TerminationSignalsHeld held;
   auto fail = [&](int err) {
     if (errnoOut) *errnoOut = err;
     return false;

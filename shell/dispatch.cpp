@@ -544,8 +544,24 @@ void RefreshScreen() {
 
 namespace {
 
+// A release can be lost (a focus change, a terminal multiplexer, a report
+// the decoder does not pair), so a key or a press, or this long, ends the
+// wait, and the buttons then count as up. Events are taken one at a time:
+// the click acts where the pointer is when the wait ends.
+constexpr int kReleaseWaitMs = 1000;
+
 void WaitForRelease() {
-  while (Con().LeftButtonDown() || Con().RightButtonDown()) Con().PumpEvent(-1);
+  Console& con = Con();
+  const int64_t end = con.NowMs() + kReleaseWaitMs;
+  const size_t queued = con.KeysQueued();
+  while (con.LeftButtonDown() || con.RightButtonDown()) {
+    const int64_t left = end - con.NowMs();
+    if (left <= 0 || con.KeysQueued() != queued) {
+      con.ForgetButtons();
+      return;
+    }
+    con.PumpEvent(static_cast<int>(left));
+  }
 }
 
 bool IsTypeableDigitOrBlank(uint8_t c) { return (c >= '0' && c <= '9') || c == ' '; }

@@ -326,7 +326,10 @@ bool MenuRun::Drag(Key& result) {
   // opens the Windows menu) would otherwise run round the bar for ever.
   const int startRow = con_.MouseRow(), startCol = con_.MouseCol();
   con_.ShowMouse();
-  while (con_.LeftButtonDown()) {
+  // The release may never come (a focus change, a multiplexer): a key or
+  // another press ends the drag with the menu open, for the menu to take.
+  const size_t queued = con_.KeysQueued();
+  while (con_.LeftButtonDown() && con_.KeysQueued() == queued) {
     const int row = con_.MouseRow(), col = con_.MouseCol();
     const bool moved = row != startRow || col != startCol;
     if (row == 1) {
@@ -351,6 +354,10 @@ bool MenuRun::Drag(Key& result) {
     con_.PumpEvent(-1);
   }
   con_.HideMouse();
+  if (con_.LeftButtonDown()) {
+    con_.ForgetButtons();
+    return false;
+  }
   const int row = con_.MouseRow(), col = con_.MouseCol();
   // Line 1 first, so that a click anywhere on the bar leaves its menu open.
   if (row == 1) return false;

@@ -378,9 +378,14 @@ void EndConsole() {
   std::cout.flush();
 }
 
+// A file-size limit then fails a write with EFBIG, which the disk-full
+// paths report, instead of ending the program in the middle of a save.
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   std::vector<std::string> all(argv + (argc > 0 ? 1 : 0), argv + argc);
   ExtParse ext = ParseExtensions(all);
   if (!ext.error.empty()) {

@@ -187,6 +187,10 @@ Key ScrollBar::MouseToKey(uint16_t button, int row, int col) const {
 void ScrollBar::HandleMouse(int row, int col) {
   if (!HasConsole() || !Contains(row, col)) return;
   Console& con = Con();
+  // The release may never come (a focus change, a multiplexer): a key or
+  // another press ends the hold, and the button counts as up.
+  const size_t queued = con.KeysQueued();
+  auto held = [&] { return con.LeftButtonDown() && con.KeysQueued() == queued; };
   if (row == topEndRow || row == bottomEndRow) {
     bool up = row == topEndRow;
     const int repeatMs = up ? 200 : 100;
@@ -197,16 +201,22 @@ void ScrollBar::HandleMouse(int row, int col) {
       else
         LineDown();
       // At either end (or after the room message) holding on does nothing.
-      if (Block(block).scrollOffset == before || !con.LeftButtonDown()) break;
+      if (Block(block).scrollOffset == before || !held()) break;
       // Another event (a move) only delays the next repeat.
-      while (con.LeftButtonDown() && con.PumpEvent(repeatMs)) {
+      while (held() && con.PumpEvent(repeatMs)) {
       }
-      if (!con.LeftButtonDown()) break;
+      if (!held()) break;
     }
+    if (con.KeysQueued() != queued) con.ForgetButtons();
     return;
   }
   const bool onThumb = row == thumbRow;
-  while (con.LeftButtonDown()) con.PumpEvent(-1);
+  // Ended by a key, the hold does nothing else.
+  while (held()) con.PumpEvent(-1);
+  if (con.LeftButtonDown()) {
+    con.ForgetButtons();
+    return;
+  }
   int releaseRow = con.MouseRow();
   if (onThumb) {
     releaseRow = std::clamp(releaseRow, topEndRow, bottomEndRow);

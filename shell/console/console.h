@@ -190,6 +190,11 @@ class Console {
   void MoveMouse(int row, int col);
   bool LeftButtonDown() const { return leftDown_; }
   bool RightButtonDown() const { return rightDown_; }
+  // Counts both buttons as up, for a release that never came.
+  void ForgetButtons() { leftDown_ = rightDown_ = false; }
+  // How many keys and presses are queued; unlike KeyOrButtonPressed this
+  // fetches nothing, so the pointer stays where the last event left it.
+  size_t KeysQueued() const { return keys_.size(); }
   // Keeps the pointer inside r (clipped to the screen); an empty r is refused.
   void ConfineMouse(const Rect& r);
   Rect MouseWindow() const { return mouseWindow_; }

@@ -12,6 +12,12 @@ constexpr size_t kMaxCsi = 64;             // longer is garbage, not a key
 constexpr int64_t kPasteTimeoutMs = 1000;  // a paste whose end never comes
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
+// The second byte of ESC ], ESC P, ESC _ and ESC ^ (OSC, DCS, APC, PM).
+bool OpensString(uint8_t c) { return c == ']' || c == 'P' || c == '_' || c == '^'; }
+// The same introducers as C1 controls: DCS, OSC, PM, APC.
+bool OpensStringC1(uint8_t c) { return c == 0x90 || c == 0x9D || c == 0x9E || c == 0x9F; }
+constexpr uint8_t kStringTerminatorC1 = 0x9C;
+
 // Kitty keyboard protocol code points of keys without a character.
 enum : uint32_t {
   kKittyCapsLock = 57358,
@@ -246,6 +252,7 @@ void KeyDecoder::AddSequence(std::string_view seq, KeyStroke stroke) {
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
   if (bytes.empty()) return;
+  EndStaleString(nowMs);
   if (buf_.empty()) pendingSince_ = nowMs;
   lastFeed_ = nowMs;
   buf_.append(bytes);
@@ -253,7 +260,17 @@ void KeyDecoder::Feed(std::string_view bytes, int64_t nowMs) {
 }
 
 bool KeyDecoder::ShortPending() const {
+  // An ESC inside a string is half of its terminator, not the Esc key.
+  if (inString_) return false;
   return buf_.empty() || buf_[0] != static_cast<char>(kEsc) || buf_.size() <= 2;
+}
+
+// Bytes that come after a string's time-out are input again; the ESC the
+// string may have left waiting (the only thing it leaves) goes with it.
+void KeyDecoder::EndStaleString(int64_t nowMs) {
+  if (!inString_ || nowMs - stringSince_ < kStringTimeoutMs) return;
+  inString_ = false;
+  buf_.clear();
 }
 
 void KeyDecoder::Tick(int64_t nowMs) {
@@ -316,6 +333,12 @@ void KeyDecoder::Process(int64_t nowMs, bool timedOut) {
       AppendPaste(s.substr(0, s.size() - keep));
       pos += s.size() - keep;
       break;
+    }
+    if (inString_) {
+      pos += SkipString(s, timedOut);
+      // Still inside: everything is taken, or an ESC waits for its backslash.
+      if (inString_) break;
+      continue;
     }
     if (skipCsi_) {
       uint8_t c = static_cast<uint8_t>(s[0]);
@@ -384,6 +407,16 @@ KeyDecoder::Step KeyDecoder::ParseUtf8(std::string_view s, size_t start, uint8_t
 
 KeyDecoder::Step KeyDecoder::ParseOne(std::string_view s, bool timedOut, size_t& used) {
   uint8_t b = static_cast<uint8_t>(s[0]);
+  if (OpensStringC1(b)) {
+    StartString();
+    used = 1;
+    return Step::Done;
+  }
+  if (b == 0xC2 && s.size() >= 2 && OpensStringC1(static_cast<uint8_t>(s[1]))) {  // in UTF-8
+    StartString();
+    used = 2;
+    return Step::Done;
+  }
   if (b != kEsc) {
     if (b < 0x80) {
       ByteKey(b, 0);
@@ -414,6 +447,16 @@ KeyDecoder::Step KeyDecoder::ParseOne(std::string_view s, bool timedOut, size_t&
     Emit({BaseKey::Esc, 0, 0});
     used = 1;
     return Step::Done;
+  }
+  // ESC P alone is also Alt-Shift-P, and ESC ] Alt-]: only bytes right
+  // behind it make it a string.
+  if (OpensString(c)) {
+    if (s.size() == 2 && !timedOut) return Step::NeedMore;
+    if (s.size() > 2) {
+      StartString();
+      used = 2;
+      return Step::Done;
+    }
   }
   if (c < 0x80) {
     // A capital after the Alt prefix is the terminal's only sign of Shift,
@@ -855,6 +898,53 @@ void KeyDecoder::Emit(const KeyStroke& k) {
   ev.key = *key;
   ev.shifts = ShiftBitsOf(k.mods);
   events_.push_back(std::move(ev));
+}
+
+void KeyDecoder::StartString() {
+  inString_ = true;
+  stringSince_ = lastFeed_;
+  stringBytes_ = 0;
+  stringUtf8Left_ = 0;
+  stringPrev_ = 0;
+}
+
+// Takes the bytes of the string up to and with its end: BEL, ST (ESC and a
+// backslash, or 0x9C as a C1 byte or in UTF-8), or CAN or SUB, which cancel
+// it. Any other ESC ends it too and starts a sequence of its own. Returns
+// how many bytes were taken.
+size_t KeyDecoder::SkipString(std::string_view s, bool timedOut) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(s[i]);
+    if (c == kEsc) {
+      if (i + 1 == s.size()) {
+        if (!timedOut) return i;
+        inString_ = false;  // the ST whose second half never came
+        return i + 1;
+      }
+      inString_ = false;
+      return s[i + 1] == '\\' ? i + 2 : i;
+    }
+    if (stringBytes_ == kMaxString) {
+      inString_ = false;
+      return i;
+    }
+    const bool terminator =
+        c == 0x07 || c == 0x18 || c == 0x1A ||
+        (c == kStringTerminatorC1 && (stringPrev_ == 0xC2 || stringUtf8Left_ == 0));
+    if (terminator) {
+      inString_ = false;
+      return i + 1;
+    }
+    ++stringBytes_;
+    if (c >= 0xC2 && c <= 0xF4)
+      stringUtf8Left_ = Utf8Length(c) - 1;
+    else if (c >= 0x80 && c <= 0xBF && stringUtf8Left_ > 0)
+      --stringUtf8Left_;
+    else
+      stringUtf8Left_ = 0;
+    stringPrev_ = c;
+  }
+  return s.size();
 }
 
 void KeyDecoder::AppendPaste(std::string_view s) {

@@ -50,6 +50,11 @@ class KeyDecoder {
   static constexpr size_t kMaxPaste = 64 * 1024;
   // How long an incomplete sequence longer than ESC + one byte may wait.
   static constexpr int kLongDelayMs = 500;
+  // Control strings (OSC, DCS, APC, PM: colour replies, stray escape
+  // strings) are skipped whole; one that has not ended after this many
+  // bytes or this long gives the input back.
+  static constexpr size_t kMaxString = 4096;
+  static constexpr int kStringTimeoutMs = 500;
 
  private:
   enum class Step { Done, NeedMore };
@@ -67,6 +72,9 @@ class KeyDecoder {
   void KittyKey(uint32_t code, int xmods, int eventType, uint32_t text, uint8_t extraMods);
   void Mouse(int b, int x, int y, bool release);
   void Emit(const KeyStroke& k);
+  void StartString();
+  void EndStaleString(int64_t nowMs);
+  size_t SkipString(std::string_view s, bool timedOut);
   void AppendPaste(std::string_view s);
   void EndPaste();
   uint8_t ModsOf(int xmods) const;
@@ -85,6 +93,15 @@ class KeyDecoder {
   std::deque<InputEvent> events_;
 
   bool skipCsi_ = false;  // inside an overlong sequence
+
+  // Inside a control string: when it began, its length so far, and the
+  // UTF-8 continuation bytes still due (0x9C is then no terminator).
+  bool inString_ = false;
+  int64_t stringSince_ = 0;
+  size_t stringBytes_ = 0;
+  int stringUtf8Left_ = 0;
+  uint8_t stringPrev_ = 0;
+
   bool inPaste_ = false;
   std::string paste_;  // raw UTF-8 of the paste so far
 

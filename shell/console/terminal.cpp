@@ -42,7 +42,9 @@ volatile sig_atomic_t gResumed = 0;
 struct sigaction gOldActions[NSIG];
 bool gOpen = false;
 
-constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The resource limits end a program as a kill does; the terminal comes back
+// first (the program itself ignores SIGXFSZ, which then stays ignored).
+constexpr int kExitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGXFSZ};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void WriteAllRaw(int fd, const char* p, size_t n) {

@@ -258,5 +258,46 @@ TEST_F(ScrollTest, TrackClicksPageAndTheThumbDrags) {
   EXPECT_EQ(blk().scrollOffset, 0);
 }
 
+// A release can be lost (a focus change, a multiplexer): a key ends the
+// hold of the thumb or the track, scrolls nothing and is read next.
+TEST_F(ScrollTest, AKeyEndsAHoldWhoseReleaseNeverComes) {
+  Fill(30);
+  blk().scrollOffset = 10;
+  DrawBlock(1);
+  ASSERT_EQ(bar().thumbRow, 10);
+  // On the thumb, and on the track below it; a release at row 7 would drag
+  // the thumb or page up.
+  for (const int pressRow : {10, 14}) {
+    SCOPED_TRACE(pressRow);
+    const int64_t t = backend->now;
+    backend->Mouse(t, Kind::MouseDown, pressRow, 32);
+    Con().PumpEvent(0);
+    Con().FlushKeys();  // the press as the dispatcher has read it
+    backend->Mouse(t + 20, Kind::MouseMove, 7, 32);
+    InputEvent key;
+    key.kind = Kind::Key;
+    key.key = Key{'x', 45};
+    backend->events.push_back({t + 40, key});
+    EXPECT_NO_THROW(bar().HandleMouse(pressRow, 32)) << "the hold waited past the key";
+    EXPECT_FALSE(Con().LeftButtonDown());
+    EXPECT_EQ(blk().scrollOffset, 10);
+    EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
+  }
+  // The down arrow held with a key at 250 ms: a line at once and one at 100
+  // and at 200 ms, then no more.
+  const int64_t t = backend->now;
+  backend->Mouse(t, Kind::MouseDown, 16, 32);
+  Con().PumpEvent(0);
+  Con().FlushKeys();
+  InputEvent key;
+  key.kind = Kind::Key;
+  key.key = Key{'x', 45};
+  backend->events.push_back({t + 250, key});
+  bar().HandleMouse(16, 32);
+  EXPECT_EQ(blk().scrollOffset, 13);
+  EXPECT_FALSE(Con().LeftButtonDown());
+  EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
+}
+
 }  // namespace
 }  // namespace qu
