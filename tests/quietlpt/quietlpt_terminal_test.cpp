@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -26,9 +28,8 @@ using Bytes = std::vector<unsigned char>;
 class QuietLptTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_quietlpt_tty_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = qu::test::MakeTempDir("qu_quietlpt_tty");
+    dir_.pop_back();
     file_ = dir_ + "/SETTINGS.%";
     struct winsize ws = {25, 80, 0, 0};
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
@@ -41,8 +42,7 @@ class QuietLptTerminal : public ::testing::Test {
     }
     ::close(master_);
     ::close(slave_);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    qu::test::RemoveTree(dir_);
   }
 
   void Start() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/program.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
 #include "shell/dispatch.h"
@@ -98,9 +99,7 @@ class MainLoopRun : public ::testing::Test {
   // The program in a directory of its own, so the settings it saves on
   // leaving stay there.
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/qu_mainloop_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
+    dir_ = test::MakeTempDir("qu_mainloop");
     fs::copy_file(QU2_BIN, dir_ + "qu2");
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }

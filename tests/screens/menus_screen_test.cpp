@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
+
 namespace qu {
 namespace {
 
@@ -56,11 +58,7 @@ std::vector<std::string> Glyphs(const std::string& line) {
 class MenusScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_menus_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
+    root_ = test::MakeTempDir("qu_menus");
   }
   void TearDown() override { fs::remove_all(root_); }
 

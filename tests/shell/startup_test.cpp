@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "settings/settings.h"
 #include "shell/console/headless.h"
 #include "shell/fatal.h"
@@ -86,11 +87,7 @@ TEST(LowMemory, TheRealProbeFindsRoom) { EXPECT_GE(FreeWorkingMemory(), kLowMemo
 class StartupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_start_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
+    root_ = test::MakeTempDir("qu_start");
     gSettings = Settings{};
     TakeSettingsSnapshot();
     homeDirectory = root_;
