@@ -81,6 +81,14 @@ class TempDir {
   std::string path_;
 };
 
+// The state letter of /proc/<pid>/stat ('T' stopped, 'Z' dead and not
+// reaped), '?' when there is no such process.
+inline char ProcessState(long pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
 struct RunResult {
   int code = -1;  // the exit status, or 128 + the signal that ended it
   std::string out, err;
