@@ -21,7 +21,8 @@ class TmuxKeyEcho : public testing::Test {
  protected:
   void SetUp() override {
     if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
-    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+    if (std::system("command -v bash >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "bash is not installed";
     // A test can point at another build of the echo mode.
     const char* bin = std::getenv("QU_KEY_ECHO_BIN");
     const std::string program = bin && *bin ? ShellQuote(bin) : ShellQuote(QU2_BIN) + " --key-echo";
@@ -31,19 +32,21 @@ class TmuxKeyEcho : public testing::Test {
     // a stop signal stops it (an orphaned group would ignore one); while the
     // program is stopped it records the settings again and waits for a line
     // before it continues the program with fg, as a user would.
-    const std::string script = "set -m; stty -g > " + ShellQuote(before_) +
-                               "; TERM=tmux-256color " + program +
-                               "; st=$?; while [ $st = 148 ]; do stty -g > " + ShellQuote(stopped_) +
-                               "; read -r _; fg >/dev/null; st=$?; done; echo EXIT=$st > " +
-                               ShellQuote(after_) + "; stty -g >> " + ShellQuote(after_) +
-                               "; sleep 60";
+    const std::string script =
+        "set -m; stty -g > " + ShellQuote(before_) + "; TERM=tmux-256color " + program +
+        "; st=$?; while [ $st = 148 ]; do stty -g > " + ShellQuote(stopped_) +
+        "; read -r _; fg >/dev/null; st=$?; done; echo EXIT=$st > " + ShellQuote(after_) +
+        "; stty -g >> " + ShellQuote(after_) + "; sleep 60";
     tmux_.NewSession("echo", "bash --norc --noprofile -c " + ShellQuote(script));
     // A program without the mode ends at once.
     bool ended = false;
     ASSERT_TRUE(WaitUntil(
-        [&] { return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty()); },
+        [&] {
+          return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty());
+        },
         5000))
-        << "qu2 --key-echo shows nothing:\n" << Screen();
+        << "qu2 --key-echo shows nothing:\n"
+        << Screen();
     ASSERT_FALSE(ended) << "qu2 --key-echo ended at once: " << After() << Screen();
   }
 
@@ -183,7 +186,10 @@ TEST_F(TmuxKeyEcho, StopLeavesTheScreenAndContinueRepaints) {
   // Stopped for good: nothing can take the modes back until fg.
   ASSERT_TRUE(WaitUntil([&] { return qu::test::ProcessState(pid) == 'T'; }))
       << "state " << qu::test::ProcessState(pid);
-  ASSERT_TRUE(WaitUntil([&] { return !WhileStopped().empty(); })) << "the shell saw no stop";
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string s = WhileStopped();
+    return !s.empty() && s.back() == '\n';
+  })) << "the shell saw no stop";
   EXPECT_EQ(WhileStopped(), Before());
   ASSERT_TRUE(WaitGone("Key echo:"));
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");

@@ -2,14 +2,13 @@
 // read unechoed and one at a time, Ctrl-C is an answer rather than a signal,
 // and the terminal's modes are as they were when the program ends.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>

@@ -28,7 +28,8 @@ class ChronoScreen : public ::testing::Test {
     if (dumps[0][0].find("CHRONOLOGICAL SCREEN") != std::string::npos &&
         dumps[0][5].find(" 1/ 1/95") != std::string::npos)
       return ::testing::AssertionSuccess();
-    auto failure = ::testing::AssertionFailure() << "the Chronological screen does not take typing:\n";
+    auto failure = ::testing::AssertionFailure()
+                   << "the Chronological screen does not take typing:\n";
     for (const std::string& row : dumps[0]) failure << row << "\n";
     return failure;
   }

@@ -1,20 +1,19 @@
 // The program run headless: typing into cells, refusals, copies of lines,
 // choices, hardening, exit prompts, screen switching with its 3-second rule,
 // Tab and Shift-Tab, clicks, and the keys that stand in for Shift chords.
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <deque>
-#include <memory>
 #include <vector>
 
 #include "common/program.h"

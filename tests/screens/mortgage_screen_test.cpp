@@ -412,7 +412,8 @@ class MortgageProgram : public ::testing::Test {
   void SetUp() override {
     const std::string probe = RunQu2(std::string(kFirstLine) + "<dump>");
     ASSERT_NE(probe.find("200,000.00"), std::string::npos)
-        << "the Mortgage screen does not take typing:\n" << probe;
+        << "the Mortgage screen does not take typing:\n"
+        << probe;
   }
 };
 

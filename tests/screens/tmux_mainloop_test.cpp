@@ -30,9 +30,10 @@ class TmuxMainLoop : public testing::Test {
     if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
     // A copy of its own keeps the settings it saves out of the build.
     fs::copy_file(QU2_BIN, dir_ + "/qu2", fs::copy_options::overwrite_existing);
-    std::string script = "cd " + qu::test::ShellQuote(dir_) +
-                         "; stty -g > before; TERM=tmux-256color ./qu2 --today 2026-12-22; echo EXIT=$? > "
-                         "after; stty -g >> after; sleep 60";
+    std::string script =
+        "cd " + qu::test::ShellQuote(dir_) +
+        "; stty -g > before; TERM=tmux-256color ./qu2 --today 2026-12-22; echo EXIT=$? > "
+        "after; stty -g >> after; sleep 60";
     tmux_.NewSession("main", qu::test::ShellQuote(script));
   }
 

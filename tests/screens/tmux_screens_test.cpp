@@ -287,7 +287,8 @@ class TmuxRun : public testing::Test {
  protected:
   void SetUp() override {
     if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
-    if (std::system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+    if (std::system("command -v bash >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "bash is not installed";
     fs::create_directories(dir_ / "user");
     fs::create_directories(dir_ / "tmp");
     fs::create_symlink(QU2_BIN, dir_ / "qu2");

@@ -1,9 +1,8 @@
 #include "shell/startup.h"
 
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
