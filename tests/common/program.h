@@ -40,16 +40,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return v;
 }
 
-// Where a scratch directory goes: the temporary directory (TMPDIR), except
-// for one the program is to take as a directory of its own. The program
-// reads directories as DOS did, cut at the first blank and in full form
-// within an 80-character field, so such a directory goes under /tmp when
-// TMPDIR's full form has a blank or leaves too little room.
-enum class ScratchUse { kTest, kProgramDirectory };
-
-inline std::filesystem::path ScratchBase(ScratchUse use) {
+// Where scratch directories go: the temporary directory (TMPDIR), unless
+// the program could not take a directory there as its own. It reads
+// directories as DOS did, cut at the first blank and in full form within an
+// 80-character field, so when TMPDIR's full form has a blank or leaves too
+// little room, /tmp serves instead.
+inline std::filesystem::path ScratchBase() {
   const std::filesystem::path tmp = std::filesystem::temp_directory_path();
-  if (use == ScratchUse::kTest) return tmp;
   char full[PATH_MAX];
   if (::realpath(tmp.c_str(), full)) {
     const std::string f = full;
@@ -60,8 +57,8 @@ inline std::filesystem::path ScratchBase(ScratchUse use) {
 
 // A fresh scratch directory, its path resolved (the program reports paths as
 // the system sees them) and ending in "/".
-inline std::string MakeTempDir(const std::string& prefix, ScratchUse use = ScratchUse::kTest) {
-  std::string pattern = (ScratchBase(use) / (prefix + "_XXXXXX")).string();
+inline std::string MakeTempDir(const std::string& prefix) {
+  std::string pattern = (ScratchBase() / (prefix + "_XXXXXX")).string();
   char full[PATH_MAX];
   if (!::mkdtemp(pattern.data()) || !::realpath(pattern.c_str(), full))
     throw std::runtime_error("cannot make a directory like " + pattern);
@@ -85,8 +82,7 @@ inline void RemoveTree(const std::string& path) {
 // A MakeTempDir directory, removed with all it holds.
 class TempDir {
  public:
-  explicit TempDir(const std::string& prefix = "qu", ScratchUse use = ScratchUse::kTest)
-      : path_(MakeTempDir(prefix, use)) {}
+  explicit TempDir(const std::string& prefix = "qu") : path_(MakeTempDir(prefix)) {}
   ~TempDir() { RemoveTree(path_); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

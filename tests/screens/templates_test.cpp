@@ -787,7 +787,7 @@ class ProgramTemplateTest : public ::testing::Test {
     return lines;
   }
 
-  test::TempDir home_{"qu_tpl", test::ScratchUse::kProgramDirectory};
+  test::TempDir home_{"qu_tpl"};
 };
 
 struct ProgramCase {

@@ -27,7 +27,7 @@ class HeadlessRun : public ::testing::Test {
   }
   RunResult Qu2(const std::vector<std::string>& args, const std::string& env = "") { return Exec(QU2_BIN, args, "", env); }
 
-  test::TempDir dir_{"qu_run", test::ScratchUse::kProgramDirectory};
+  test::TempDir dir_{"qu_run"};
   const std::string root_ = dir_.path();
 };
 

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = test::MakeTempDir("qu_home", test::ScratchUse::kProgramDirectory);
+    root_ = test::MakeTempDir("qu_home");
     oldCwd_ = fs::current_path();
     fs::current_path(root_);
   }

@@ -86,7 +86,7 @@ TEST(LowMemory, TheRealProbeFindsRoom) { EXPECT_GE(FreeWorkingMemory(), kLowMemo
 class StartupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = test::MakeTempDir("qu_start", test::ScratchUse::kProgramDirectory);
+    root_ = test::MakeTempDir("qu_start");
     gSettings = Settings{};
     TakeSettingsSnapshot();
     homeDirectory = root_;
