@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,22 +40,50 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return v;
 }
 
-// A fresh directory in the temporary directory, removed with all it holds.
-// The path is resolved (the program reports paths as the system sees them)
-// and ends in "/".
+// Where scratch directories go: the temporary directory (TMPDIR), unless
+// the program could not take a directory there as its own. It reads
+// directories as DOS did, cut at the first blank and in full form within an
+// 80-character field, so when TMPDIR's full form has a blank or leaves too
+// little room, /tmp serves instead.
+inline std::filesystem::path ScratchBase() {
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+  char full[PATH_MAX];
+  if (::realpath(tmp.c_str(), full)) {
+    const std::string f = full;
+    if (f.find(' ') == std::string::npos && f.size() <= 40) return f;
+  }
+  return P_tmpdir;
+}
+
+// A fresh scratch directory, its path resolved (the program reports paths as
+// the system sees them) and ending in "/".
+inline std::string MakeTempDir(const std::string& prefix) {
+  std::string pattern = (ScratchBase() / (prefix + "_XXXXXX")).string();
+  char full[PATH_MAX];
+  if (!::mkdtemp(pattern.data()) || !::realpath(pattern.c_str(), full))
+    throw std::runtime_error("cannot make a directory like " + pattern);
+  return std::string(full) + "/";
+}
+
+// Removes a tree, also where a test left a directory read-only (an
+// ordinary user cannot empty it otherwise).
+inline void RemoveTree(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+  const auto owner = fs::perms::owner_all;
+  fs::permissions(path, owner, fs::perm_options::add, ec);
+  for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), owner, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
+}
+
+// A MakeTempDir directory, removed with all it holds.
 class TempDir {
  public:
-  explicit TempDir(const std::string& prefix = "qu") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
-    char full[PATH_MAX];
-    if (!::mkdtemp(pattern.data()) || !::realpath(pattern.c_str(), full))
-      throw std::runtime_error("cannot make a directory like " + pattern);
-    path_ = std::string(full) + "/";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
+  explicit TempDir(const std::string& prefix = "qu") : path_(MakeTempDir(prefix)) {}
+  ~TempDir() { RemoveTree(path_); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -66,6 +95,14 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The state letter of /proc/<pid>/stat ('T' stopped, 'Z' dead and not
+// reaped), '?' when there is no such process.
+inline char ProcessState(long pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
 
 struct RunResult {
   int code = -1;  // the exit status, or 128 + the signal that ended it

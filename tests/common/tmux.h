@@ -1,8 +1,9 @@
 // A tmux server of one test's own, for running the program in a real
-// terminal: commands go to it by its socket name, and the server and its
+// terminal: commands go to it by its socket, and the server and its
 // socket go when the test does.
 #pragma once
 
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,24 +31,33 @@ class TmuxServer {
  public:
   static bool Installed() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-  // The socket is named prefix-pid-serial, so runs side by side never meet.
-  explicit TmuxServer(const std::string& prefix) {
+  // The socket lies in a directory of the server's own under TMPDIR, so
+  // runs side by side never meet and nothing is left in a directory shared
+  // with others. Where that path is too long for a socket address, it is
+  // named prefix-pid-serial in tmux's own directory instead.
+  explicit TmuxServer(const std::string& prefix) : dir_(MakeTempDir(prefix)) {
     static int serial = 0;
-    socket_ = prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    const std::string path = dir_ + "s";
+    if (path.size() < sizeof(sockaddr_un{}.sun_path))
+      where_ = "-S " + ShellQuote(path);
+    else
+      where_ = "-L " + ShellQuote(prefix + "-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(++serial));
   }
   ~TmuxServer() {
-    if (!started_) return;
-    Run("kill-server");
-    // The server leaves its socket behind.
-    if (!socketPath_.empty()) std::remove(socketPath_.c_str());
+    if (started_) {
+      Run("kill-server");
+      // The server leaves its socket behind.
+      if (!socketPath_.empty()) std::remove(socketPath_.c_str());
+    }
+    RemoveTree(dir_);
   }
   TmuxServer(const TmuxServer&) = delete;
   TmuxServer& operator=(const TmuxServer&) = delete;
 
   // A tmux command on this server (args as shell words); what it printed.
   std::string Run(const std::string& args) const {
-    return RunShell("env -u TMUX tmux -u -L " + ShellQuote(socket_) + " " + args + " 2>/dev/null")
-        .out;
+    return RunShell("env -u TMUX tmux -u " + where_ + " " + args + " 2>/dev/null").out;
   }
 
   // Starts the server with a detached session `name` of 80 x 25; `rest` is
@@ -73,10 +83,11 @@ class TmuxServer {
     return got;
   }
 
-  const std::string& socket() const { return socket_; }
+  // tmux's option naming this server's socket, as shell words.
+  const std::string& where() const { return where_; }
 
  private:
-  std::string socket_, socketPath_;
+  std::string dir_, where_, socketPath_;
   bool started_ = false;
 };
 

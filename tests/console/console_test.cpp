@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/program.h"
 #include "shell/console/headless.h"
 #include "shell/console/keyscript.h"
 
@@ -524,11 +525,10 @@ TEST_F(ConsoleTest, BellsAskedForWhileOneSoundsAreNotQueued) {
 }
 
 TEST_F(ConsoleTest, PrintScreenAppendsTheTextToTheNamedFile) {
-  char path[] = "/tmp/qu_prn_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  setenv("QU2_PRN", path, 1);
+  test::TempDir dir("qu_prn");
+  const std::string path = (dir / "PRN").string();
+  std::ofstream(path).close();
+  setenv("QU2_PRN", path.c_str(), 1);
   con_->FastWrite(1, 1, "\xC9\xCD\xBB Total", 7);
   con_->PrintScreen();
   con_->FastWrite(25, 1, "again", 7);
@@ -538,7 +538,6 @@ TEST_F(ConsoleTest, PrintScreenAppendsTheTextToTheNamedFile) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream got;
   got << f.rdbuf();
-  std::remove(path);
   std::string pages = got.str();
   std::vector<std::string> lines;
   std::istringstream in(pages);

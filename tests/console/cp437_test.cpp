@@ -43,7 +43,8 @@ TEST(Cp437Table, PrintableAsciiIsItself) {
 // upper half (it maps the low range to control codes, so only 128..255).
 TEST(Cp437Table, UpperHalfMatchesTheSystemConverter) {
   iconv_t cd = iconv_open("UTF-32LE", "IBM437");
-  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter";
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    GTEST_SKIP() << "iconv has no IBM437 converter (glibc's gconv modules)";
   for (int c = 128; c < 256; ++c) {
     char in[1] = {static_cast<char>(c)};
     unsigned char out[4] = {};

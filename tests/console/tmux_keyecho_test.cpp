@@ -1,8 +1,9 @@
 // End to end through a real terminal: qu2 --key-echo runs in a detached
 // tmux session of 80 x 25, tmux types the keys, and the pane must show the
-// PC pairs. Skipped where tmux is missing or qu2 has no key-echo mode yet.
+// PC pairs. Skipped only where tmux or bash is not installed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -13,31 +14,40 @@
 namespace {
 
 using qu::test::ReadFile;
+using qu::test::ShellQuote;
 using qu::test::WaitUntil;
 
 class TmuxKeyEcho : public testing::Test {
  protected:
   void SetUp() override {
     if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v bash >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "bash is not installed";
     // A test can point at another build of the echo mode.
     const char* bin = std::getenv("QU_KEY_ECHO_BIN");
-    std::string program = bin && *bin ? std::string(bin) : std::string(QU2_BIN) + "' '--key-echo";
+    const std::string program = bin && *bin ? ShellQuote(bin) : ShellQuote(QU2_BIN) + " --key-echo";
     // The shell around the program records the tty settings before and
     // after, and stays so the pane can be inspected once the program ended.
-    std::string script = "stty -g > '" + before_ + "'; TERM=tmux-256color '" + program +
-                         "'; echo EXIT=\\$? > '" + after_ + "'; stty -g >> '" + after_ +
-                         "'; sleep 60";
-    tmux_.NewSession("echo", "\"" + script + "\"");
+    // Its job control gives the program a process group of its own, so that
+    // a stop signal stops it (an orphaned group would ignore one); while the
+    // program is stopped it records the settings again and waits for a line
+    // before it continues the program with fg, as a user would.
+    const std::string script =
+        "set -m; stty -g > " + ShellQuote(before_) + "; TERM=tmux-256color " + program +
+        "; st=$?; while [ $st = 148 ]; do stty -g > " + ShellQuote(stopped_) +
+        "; read -r _; fg >/dev/null; st=$?; done; echo EXIT=$st > " + ShellQuote(after_) +
+        "; stty -g >> " + ShellQuote(after_) + "; sleep 60";
+    tmux_.NewSession("echo", "bash --norc --noprofile -c " + ShellQuote(script));
     // A program without the mode ends at once.
     bool ended = false;
-    if (WaitUntil(
-            [&] {
-              return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty());
-            },
-            5000) &&
-        !ended)
-      return;
-    GTEST_SKIP() << "qu2 --key-echo is not available yet";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return Screen().find("Key echo:") != std::string::npos || (ended = !After().empty());
+        },
+        5000))
+        << "qu2 --key-echo shows nothing:\n"
+        << Screen();
+    ASSERT_FALSE(ended) << "qu2 --key-echo ended at once: " << After() << Screen();
   }
 
   std::string Tmux(const std::string& args) { return tmux_.Run(args); }
@@ -47,6 +57,8 @@ class TmuxKeyEcho : public testing::Test {
     return tmux_.WaitFormat("echo", f, value);
   }
   std::string Before() { return ReadFile(before_); }
+  // The tty settings the shell found while the program was stopped.
+  std::string WhileStopped() { return ReadFile(stopped_); }
   std::string After() { return ReadFile(after_); }
   void WaitAfter() {
     WaitUntil([&] { return !After().empty(); }, 2000);
@@ -89,7 +101,8 @@ class TmuxKeyEcho : public testing::Test {
 
   // The server goes before the directory its shell writes into.
   qu::test::TempDir dir_{"qu-keyecho"};
-  const std::string before_ = (dir_ / "before").string(), after_ = (dir_ / "after").string();
+  const std::string before_ = (dir_ / "before").string(), after_ = (dir_ / "after").string(),
+                    stopped_ = (dir_ / "stopped").string();
   qu::test::TmuxServer tmux_{"qu-keyecho"};
 };
 
@@ -156,7 +169,7 @@ TEST_F(TmuxKeyEcho, TerminatedProgramGivesTheTerminalBack) {
   // The pane runs the shell; the echo program is its child.
   std::string child = Child();
   ASSERT_FALSE(child.empty());
-  std::system(("kill -TERM " + child).c_str());
+  ::kill(static_cast<pid_t>(std::stol(child)), SIGTERM);
   ASSERT_TRUE(WaitGone("Key echo:"));
   WaitAfter();
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
@@ -165,13 +178,24 @@ TEST_F(TmuxKeyEcho, TerminatedProgramGivesTheTerminalBack) {
 }
 
 TEST_F(TmuxKeyEcho, StopLeavesTheScreenAndContinueRepaints) {
-  std::string child = Child();
+  const std::string child = Child();
   ASSERT_FALSE(child.empty());
-  std::system(("kill -TSTP " + child).c_str());
+  const long pid = std::stol(child);
+  ASSERT_EQ(WaitFormat("#{alternate_on} #{mouse_any_flag}", "1 1"), "1 1");
+  ::kill(static_cast<pid_t>(pid), SIGTSTP);
+  // Stopped for good: nothing can take the modes back until fg.
+  ASSERT_TRUE(WaitUntil([&] { return qu::test::ProcessState(pid) == 'T'; }))
+      << "state " << qu::test::ProcessState(pid);
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string s = WhileStopped();
+    return !s.empty() && s.back() == '\n';
+  })) << "the shell saw no stop";
+  EXPECT_EQ(WhileStopped(), Before());
   ASSERT_TRUE(WaitGone("Key echo:"));
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
   EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
-  std::system(("kill -CONT " + child).c_str());
+  EXPECT_EQ(qu::test::ProcessState(pid), 'T');
+  Tmux("send-keys -t echo Enter");
   ASSERT_TRUE(WaitFor("Key echo:"));
   EXPECT_EQ(WaitFormat("#{alternate_on}", "1"), "1");
   EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "1"), "1");

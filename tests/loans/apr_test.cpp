@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/program.h"
 #include "loans/amz_screen_fixture.h"
 #include "loans/calendar.h"
 #include "worksheet/dates.h"
@@ -357,10 +358,9 @@ TEST_F(AprDialog, SpreadsheetDestinationBecomesAFileAndLosesItsName) {
 }
 
 TEST_F(AprDialog, ExtraCostReachesTheReportAndLeavesThePayment) {
-  const std::string dir = std::filesystem::temp_directory_path() / "qu_apr_test/";
-  std::filesystem::create_directories(dir);
+  test::TempDir scratch("qu_apr");
+  const std::string dir = scratch.path();
   gSettings.wordProcessorPath = dir;
-  std::filesystem::remove(dir + "TIL.TXT");
   // Points 1, extra 5.00, output to the word-processor file TIL.TXT.
   Script("1<Down><Down>5<Down>  <Down>TIL.TXT<Enter> ");
   Num(kPointsField, 0.01);
@@ -375,7 +375,6 @@ TEST_F(AprDialog, ExtraCostReachesTheReportAndLeavesThePayment) {
   const DisclosureResults& f = DisclosureFigures();
   EXPECT_NEAR(f.financeCharge, 360 * 738.76 - 99000, 1e-6);
   EXPECT_NEAR(f.amountFinanced, 99000, 1e-6);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

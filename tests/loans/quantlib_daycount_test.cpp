@@ -1,6 +1,6 @@
 // Year fractions against QuantLib's day counters, an independent reference.
 // The build defines QU_HAVE_QUANTLIB when it links the library; without it
-// this file compiles to nothing.
+// a single test says the reference is missing and skips.
 #if __has_include(<ql/quantlib.hpp>) && defined(QU_HAVE_QUANTLIB)
 
 #include <gtest/gtest.h>
@@ -175,5 +175,13 @@ TEST_F(QuantLibDayCountTest, DayDifferenceBasesAreActual360AndActual36525) {
 
 }  // namespace
 }  // namespace qu
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(QuantLibDayCountTest, NeedsQuantLib) {
+  GTEST_SKIP() << "QuantLib is not installed (libquantlib0-dev): no day-count reference";
+}
 
 #endif

@@ -2,14 +2,13 @@
 // read unechoed and one at a time, Ctrl-C is an answer rather than a signal,
 // and the terminal's modes are as they were when the program ends.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -26,9 +27,8 @@ using Bytes = std::vector<unsigned char>;
 class QuietLptTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_quietlpt_tty_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = qu::test::MakeTempDir("qu_quietlpt_tty");
+    dir_.pop_back();
     file_ = dir_ + "/SETTINGS.%";
     struct winsize ws = {25, 80, 0, 0};
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
@@ -41,8 +41,7 @@ class QuietLptTerminal : public ::testing::Test {
     }
     ::close(master_);
     ::close(slave_);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    qu::test::RemoveTree(dir_);
   }
 
   void Start() {

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/permissions.h"
+#include "common/program.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -39,19 +42,9 @@ struct Result {
 
 class QuietLptTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qu_quietlpt_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ + "/SETTINGS.%";
-  }
-  void TearDown() override {
-    std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-
-  // Feeds input on stdin; asUser >= 0 runs the program as that user.
-  Result Run(const std::string& input, int asUser = -1) {
+  // Feeds input on stdin; with obeyModes the program gets no way past the
+  // file modes, even as root.
+  Result Run(const std::string& input, bool obeyModes = false) {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -65,9 +58,14 @@ class QuietLptTest : public ::testing::Test {
       ::close(out[0]);
       ::close(out[1]);
       if (::chdir(dir_.c_str()) != 0) ::_exit(120);
-      if (asUser >= 0 && ::setuid(static_cast<uid_t>(asUser)) != 0) ::_exit(121);
-      ::execl(QUIETLPT_BIN, QUIETLPT_BIN, static_cast<char*>(nullptr));
-      ::_exit(122);
+      // Opened first: the way to the binary may pass through directories
+      // only the capabilities open.
+      const int program = ::open(QUIETLPT_BIN, O_RDONLY | O_CLOEXEC);
+      if (program < 0) ::_exit(122);
+      if (obeyModes && !qu::test::ObeyFileModes()) ::_exit(121);
+      char* const argv[] = {const_cast<char*>(QUIETLPT_BIN), nullptr};
+      ::fexecve(program, argv, environ);
+      ::_exit(123);
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -115,7 +113,9 @@ class QuietLptTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_, file_;
+  qu::test::TempDir scratch_{"qu_quietlpt"};
+  std::string dir_ = scratch_.path().substr(0, scratch_.path().size() - 1);
+  std::string file_ = dir_ + "/SETTINGS.%";
 };
 
 TEST_F(QuietLptTest, YesTwiceSwitchesCheckingOffAndBackOn) {
@@ -219,11 +219,10 @@ TEST_F(QuietLptTest, FailedWriteLeavesTheFileAsItWas) {
   Put(original);
   ASSERT_EQ(::chmod(file_.c_str(), 0666), 0);
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  // As an ordinary user: the file opens for writing, the directory takes no
-  // new file.
-  const Result r = Run("Y", ::geteuid() == 0 ? 65534 : -1);
+  // The file opens for writing, the directory takes no new file.
+  const Result r = Run("Y", true);
   ::chmod(dir_.c_str(), 0755);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 0) << "121: the capabilities that pass file modes stayed";
   EXPECT_EQ(r.out, kOffPrompt + "Y\n" + kFailed);
   EXPECT_EQ(Get(), original);
   EXPECT_EQ(Entries(), std::vector<std::string>{"SETTINGS.%"});

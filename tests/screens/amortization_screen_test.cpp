@@ -47,15 +47,20 @@ using test::Trim;
 
 constexpr int kComputed = 0x70;
 
-bool ReachesTheScreen(const std::vector<Dump>& dumps) {
-  return !dumps.empty() && dumps[0].rows[1].find("AMORTIZATION SCREEN") != std::string::npos;
+::testing::AssertionResult ReachesTheScreen(const std::vector<Dump>& dumps) {
+  if (dumps.empty()) return ::testing::AssertionFailure() << "no screen dump";
+  if (dumps[0].rows[1].find("AMORTIZATION SCREEN") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << "the Amortization screen did not open:\n";
+  for (const std::string& row : dumps[0].rows) failure << row << "\n";
+  return failure;
 }
 
 TEST(AmortizationScreen, TypedLoanIsSolvedInTheComputedColour) {
   // 100,000 on 15 January 2024 at 8%, 360 payments; the first payment and
   // the last date are left to the screen, first interest prepaid.
   auto dumps = RunQu2("100000<Tab>1/15/24<Tab>8<Tab><Tab>360<Tab>C<Dump>");
-  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_TRUE(ReachesTheScreen(dumps));
   const Dump& d = dumps[0];
   EXPECT_EQ(Trim(CellText(d, kFirst)), "3/ 1/24");
   EXPECT_EQ(Trim(CellText(d, kLast)), "2/ 1/54");
@@ -70,7 +75,7 @@ TEST(AmortizationScreen, TypedLoanIsSolvedInTheComputedColour) {
 
 TEST(AmortizationScreen, RateSolvedFromATypedPayment) {
   auto dumps = RunQu2("100000<Tab>1/1/24<Tab><Tab>2/1/24<Tab>360<Tab><Tab><Tab>733.76<Tab>C<Dump>");
-  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_TRUE(ReachesTheScreen(dumps));
   // Interest on a typed payment is rounded to cents: the rate that pays
   // 100,000 off with 360 payments of 733.76 so, by bisection.
   auto rest = [](double j) {
@@ -89,7 +94,7 @@ TEST(AmortizationScreen, RefusalOnLine25LeavesTheCursorOnTheCell) {
   // A last payment before the first; after the message, what is typed
   // lands in the Last Pmt Date cell.
   auto dumps = RunQu2("100000<Tab>1/15/24<Tab>8<Tab>6/1/24<Tab><Tab>3/1/24<Tab>C<Dump>x1/1/26<Dump>");
-  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_TRUE(ReachesTheScreen(dumps));
   ASSERT_GE(dumps.size(), 2u);
   EXPECT_EQ(Trim(dumps[0].rows[24]), "Your last payment comes before your first.");
   EXPECT_EQ(Trim(CellText(dumps[0], kCount)), "");
@@ -99,7 +104,7 @@ TEST(AmortizationScreen, RefusalOnLine25LeavesTheCursorOnTheCell) {
 
 TEST(AmortizationScreen, TwoPaymentsAtLeast) {
   auto dumps = RunQu2("5000<Tab>1/1/24<Tab>6<Tab>2/1/24<Tab>1<Tab>C<Dump>x7<Dump>");
-  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_TRUE(ReachesTheScreen(dumps));
   ASSERT_GE(dumps.size(), 2u);
   EXPECT_EQ(Trim(dumps[0].rows[24]), "There must be at least two regular payments.");
   // The cursor went to #of Pds: the 7 typed after the message lands there.
@@ -110,7 +115,7 @@ TEST(AmortizationScreen, ExtendedOptionsCloseALowPaymentWithABalloon) {
   // X shows the Extended options; 300 a month does not repay 12,000 at 12%
   // in 24 payments, so a balloon on the last date closes the loan.
   auto dumps = RunQu2("X12000<Tab>1/1/24<Tab>12<Tab>2/1/24<Tab>24<Tab><Tab><Tab>300<Tab>C<Dump>");
-  if (!ReachesTheScreen(dumps)) GTEST_SKIP() << "the program does not open the Amortization screen yet";
+  ASSERT_TRUE(ReachesTheScreen(dumps));
   const Dump& d = dumps[0];
   ASSERT_NE(d.rows[6].find("Additional periodic pmts:"), std::string::npos);
   double b = 12000;

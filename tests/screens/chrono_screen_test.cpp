@@ -21,11 +21,17 @@ class ChronoScreen : public ::testing::Test {
     return test::RunHeadless({"--today", "2026-12-22", "--screen", "2", "--keys", keys}, root_.path());
   }
 
-  // Skips unless the program shows this screen and echoes typing into it.
-  bool Reachable() {
+  // The program shows this screen and echoes typing into it.
+  ::testing::AssertionResult Reachable() {
     auto dumps = Run("1/1/95<dump>");
-    if (dumps.empty() || dumps[0][0].find("CHRONOLOGICAL SCREEN") == std::string::npos) return false;
-    return dumps[0][5].find(" 1/ 1/95") != std::string::npos;
+    if (dumps.empty()) return ::testing::AssertionFailure() << "no screen dump";
+    if (dumps[0][0].find("CHRONOLOGICAL SCREEN") != std::string::npos &&
+        dumps[0][5].find(" 1/ 1/95") != std::string::npos)
+      return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure()
+                   << "the Chronological screen does not take typing:\n";
+    for (const std::string& row : dumps[0]) failure << row << "\n";
+    return failure;
   }
 
   // Columns from..to (1-based) of a dump row.
@@ -38,7 +44,7 @@ class ChronoScreen : public ::testing::Test {
 int Row(int line) { return 5 + line; }
 
 TEST_F(ChronoScreen, CalculateShowsTheNextBalance) {
-  if (!Reachable()) GTEST_SKIP() << "the Chronological screen does not take typing in this build yet";
+  ASSERT_TRUE(Reachable());
   auto dumps = Run("1/1/95<tab>1000<tab>8<s-enter>1/1/96c<dump>");
   ASSERT_FALSE(dumps.empty());
   const Dump& d = dumps[0];
@@ -47,7 +53,7 @@ TEST_F(ChronoScreen, CalculateShowsTheNextBalance) {
 }
 
 TEST_F(ChronoScreen, SolvedRateAppearsInBothViews) {
-  if (!Reachable()) GTEST_SKIP() << "the Chronological screen does not take typing in this build yet";
+  ASSERT_TRUE(Reachable());
   // Doubling in 9 years at 360 days a year: 7.70% true, 7.72% monthly.
   auto dumps = Run("1/1/95<tab>1000<s-enter>1/1/04<tab>2000c<dump>");
   ASSERT_FALSE(dumps.empty());
@@ -57,7 +63,7 @@ TEST_F(ChronoScreen, SolvedRateAppearsInBothViews) {
 }
 
 TEST_F(ChronoScreen, DepositWaitsForPerYrThenAccumulatesMonthly) {
-  if (!Reachable()) GTEST_SKIP() << "the Chronological screen does not take typing in this build yet";
+  ASSERT_TRUE(Reachable());
   // Tab passes the Interest column too: four tabs from the True Rate to
   // the Periodic Deposit. The shown Per Yr is only a default: C stops on
   // it without a message; typing 12 there and C again computes.
@@ -84,7 +90,7 @@ struct MessageCase {
 };
 
 TEST_F(ChronoScreen, RefusalsShowTheirMessageOnLine25) {
-  if (!Reachable()) GTEST_SKIP() << "the Chronological screen does not take typing in this build yet";
+  ASSERT_TRUE(Reachable());
   const MessageCase cases[] = {
       {"out of order", "1/1/95<tab>1000<tab>5<s-enter>1/1/94c<dump><esc>",
        "Your dates are out of order, lines 1 and 2."},
@@ -101,7 +107,7 @@ TEST_F(ChronoScreen, RefusalsShowTheirMessageOnLine25) {
 }
 
 TEST_F(ChronoScreen, EnterOnACompleteLineGoesToTheNextLine) {
-  if (!Reachable()) GTEST_SKIP() << "the Chronological screen does not take typing in this build yet";
+  ASSERT_TRUE(Reachable());
   // After Enter the typing lands in line 2's date.
   auto dumps = Run("1/1/95<tab>1000<tab>8<enter>1/1/96c<dump>");
   ASSERT_FALSE(dumps.empty());

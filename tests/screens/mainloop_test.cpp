@@ -1,22 +1,22 @@
 // The program run headless: typing into cells, refusals, copies of lines,
 // choices, hardening, exit prompts, screen switching with its 3-second rule,
 // Tab and Shift-Tab, clicks, and the keys that stand in for Shift chords.
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <deque>
-#include <memory>
 #include <vector>
 
+#include "common/program.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
 #include "shell/dispatch.h"
@@ -98,9 +98,7 @@ class MainLoopRun : public ::testing::Test {
   // The program in a directory of its own, so the settings it saves on
   // leaving stay there.
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/qu_mainloop_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
+    dir_ = test::MakeTempDir("qu_mainloop");
     fs::copy_file(QU2_BIN, dir_ + "qu2");
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }

@@ -1,16 +1,17 @@
 // The menus seen through the program itself, headless: the opening screen
 // and main menu, the choices it makes, Esc there, and the Windows and Edit
 // menus' enabled items drawn on the data screens.
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/program.h"
 
 namespace qu {
 namespace {
@@ -55,13 +56,7 @@ std::vector<std::string> Glyphs(const std::string& line) {
 
 class MenusScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/qu_menus_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
-  }
+  void SetUp() override { root_ = test::MakeTempDir("qu_menus"); }
   void TearDown() override { fs::remove_all(root_); }
 
   // The dumps of one run from the opening screen; the final screen comes last.

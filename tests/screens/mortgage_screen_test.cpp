@@ -411,8 +411,9 @@ class MortgageProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string probe = RunQu2(std::string(kFirstLine) + "<dump>");
-    if (probe.find("200,000.00") == std::string::npos)
-      GTEST_SKIP() << "the program does not yet take typing on the Mortgage screen";
+    ASSERT_NE(probe.find("200,000.00"), std::string::npos)
+        << "the Mortgage screen does not take typing:\n"
+        << probe;
   }
 };
 

@@ -15,52 +15,29 @@
 #include <string>
 #include <thread>
 
+#include "common/program.h"
+#include "common/tmux.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using qu::test::ReadFile;
 
 class TmuxMainLoop : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    socket_ = "qu-mainloop-" + std::to_string(getpid());
-    dir_ = std::string(QU_BUILD_DIR) + "/" + socket_;
-    fs::create_directories(dir_);
+    if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
     // A copy of its own keeps the settings it saves out of the build.
     fs::copy_file(QU2_BIN, dir_ + "/qu2", fs::copy_options::overwrite_existing);
-    std::string script = "cd '" + dir_ + "'; stty -g > before; TERM=tmux-256color ./qu2 --today 2026-12-22; echo EXIT=\\$? > after; stty -g >> after; sleep 60";
-    Tmux("-f /dev/null new-session -d -s main -x 80 -y 25 \"" + script + "\"");
-    started_ = true;
-  }
-  void TearDown() override {
-    if (started_) {
-      // The server leaves its socket behind.
-      const std::string path = Tmux("display -p '#{socket_path}'");
-      Tmux("kill-server");
-      if (path.size() > 1) std::remove(path.substr(0, path.find('\n')).c_str());
-    }
-    if (!dir_.empty()) fs::remove_all(dir_);
+    std::string script =
+        "cd " + qu::test::ShellQuote(dir_) +
+        "; stty -g > before; TERM=tmux-256color ./qu2 --today 2026-12-22; echo EXIT=$? > "
+        "after; stty -g >> after; sleep 60";
+    tmux_.NewSession("main", qu::test::ShellQuote(script));
   }
 
-  std::string Tmux(const std::string& args) { return Capture("tmux -L '" + socket_ + "' " + args + " 2>/dev/null"); }
+  std::string Tmux(const std::string& args) { return tmux_.Run(args); }
   std::string Pane() { return Tmux("capture-pane -p -t main"); }
   std::string Row(int row) {
     std::istringstream in(Pane());
@@ -111,8 +88,10 @@ class TmuxMainLoop : public testing::Test {
     }
   }
 
-  std::string socket_, dir_;
-  bool started_ = false;
+  // The server goes before the directory its shell runs in.
+  qu::test::TempDir scratch_{"qu-mainloop"};
+  const std::string dir_ = scratch_.path().substr(0, scratch_.path().size() - 1);
+  qu::test::TmuxServer tmux_{"qu-mainloop"};
 };
 
 TEST_F(TmuxMainLoop, MenuTypingTabClickAndExit) {

@@ -286,8 +286,9 @@ constexpr Depth k16{"screen", nullptr, ""};
 class TmuxRun : public testing::Test {
  protected:
   void SetUp() override {
-    if (!qu::test::TmuxServer::Installed() || std::system("command -v bash >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "tmux or bash is not installed";
+    if (!qu::test::TmuxServer::Installed()) GTEST_SKIP() << "tmux is not installed";
+    if (std::system("command -v bash >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "bash is not installed";
     fs::create_directories(dir_ / "user");
     fs::create_directories(dir_ / "tmp");
     fs::create_symlink(QU2_BIN, dir_ / "qu2");
@@ -526,7 +527,7 @@ struct ScreenCase {
   const char* tmuxKeys;    // the same keys as tmux names them
   Depth depth;
   const char* args;
-  bool dataScreen;  // skipped while the keys cannot reach it
+  bool dataScreen;  // the keys must lead away from the opening screen
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -539,9 +540,11 @@ TEST_P(TmuxScreens, PaneEqualsTheHeadlessDump) {
   ASSERT_TRUE(opening);
   std::optional<Screen> want = Headless(c.scriptKeys, c.args);
   ASSERT_TRUE(want);
-  if (c.dataScreen && want->text == opening->text)
-    GTEST_SKIP() << c.scriptKeys << " does not lead away from the opening screen yet:\n"
-                 << Show(*want);
+  if (c.dataScreen) {
+    ASSERT_NE(want->text, opening->text)
+        << c.scriptKeys << " does not lead away from the opening screen:\n"
+        << Show(*want);
+  }
 
   StartShell(c.depth);
   pid_t pid = Launch(std::string("sh run ") + c.args, 2);

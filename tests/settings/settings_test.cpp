@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/permissions.h"
+#include "common/program.h"
 #include "settings/settings_file.h"
 #include "worksheet/messages.h"
 
@@ -51,9 +53,8 @@ std::vector<std::string> DirEntries(const std::string& dir) {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_settings_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = test::MakeTempDir("qu_settings");
+    dir_.pop_back();
     homeDirectory = dir_ + "/";
     file_ = homeDirectory + kSettingsFileName;
     gSettings = Settings{};
@@ -67,8 +68,7 @@ class SettingsFileTest : public ::testing::Test {
     lifeTableExists = savedTableCheck_;
     for (const char* v : kPortEnv) ::unsetenv(v);
     ClearSettingsListeners();
-    std::string cmd = "chmod -R u+w '" + dir_ + "' && rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    test::RemoveTree(dir_);
   }
 
   // A complete file image with valid strings whose paths are the home
@@ -287,7 +287,7 @@ TEST_F(SettingsFileTest, OlderVersionLayouts) {
   for (const Case& c : table) {
     SCOPED_TRACE(c.version);
     gSettings = Settings{};
-    ::setenv("QU2_LPT3", "/tmp/x", 1);  // so printerPort 5 survives
+    ::setenv("QU2_LPT3", (dir_ + "/printer.out").c_str(), 1);  // so printerPort 5 survives
     Settings want;
     std::mt19937 rng(c.version);
     want = Decode(RandomImage(rng));
@@ -455,7 +455,7 @@ TEST_F(SettingsFileTest, UninstalledPortFallsBackToPrn) {
   for (const Case& c : table) {
     SCOPED_TRACE(int(c.port));
     for (const char* v : kPortEnv) ::unsetenv(v);
-    if (c.env) ::setenv(c.env, "/tmp/printer.out", 1);
+    if (c.env) ::setenv(c.env, (dir_ + "/printer.out").c_str(), 1);
     Settings s;
     s.printerPort = c.port;
     s.ignorePrinterErrors = c.ignore;
@@ -467,10 +467,10 @@ TEST_F(SettingsFileTest, UninstalledPortFallsBackToPrn) {
 }
 
 TEST_F(SettingsFileTest, EmptyDestinationVariableIsNoPort) {
-  if (::access("/dev/lp1", F_OK) == 0) GTEST_SKIP();
+  if (::access("/dev/lp1", F_OK) == 0) GTEST_SKIP() << "this machine has a second parallel port";
   ::setenv("QU2_LPT2", "", 1);
   EXPECT_FALSE(CountInstalledPorts().lpt[1]);
-  ::setenv("QU2_LPT2", "/tmp/p", 1);
+  ::setenv("QU2_LPT2", (dir_ + "/printer.out").c_str(), 1);
   EXPECT_TRUE(CountInstalledPorts().lpt[1]);
 }
 
@@ -586,12 +586,11 @@ TEST_F(SaveFailureTest, FullDiskKeepsThePreviousFile) {
 TEST_F(SaveFailureTest, ReadOnlyDirectoryKeepsThePreviousFile) {
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
   const int r = InChild([] {
-    // Root writes anywhere; the check runs as an ordinary user.
-    if (::geteuid() == 0 && ::setuid(65534) != 0) return 100;
+    if (!test::ObeyFileModes()) return 100;
     return SaveAndReport();
   });
   ::chmod(dir_.c_str(), 0755);
-  EXPECT_EQ(r, 3);
+  EXPECT_EQ(r, 3) << "100: the capabilities that pass file modes stayed";
   ExpectOldFileWhole();
 }
 
@@ -609,7 +608,8 @@ TEST_F(SettingsFileTest, ReplacingKeepsTheFileMode) {
 TEST(SettingsFileReplace, FailsCleanlyInAMissingDirectory) {
   const std::uint8_t data[3] = {1, 2, 3};
   int err = 0;
-  EXPECT_FALSE(WriteFileReplacing("/tmp/qu_no_such_dir_xyz/F", data, 3, &err));
+  test::TempDir dir("qu_replace");
+  EXPECT_FALSE(WriteFileReplacing((dir / "missing/F").string(), data, 3, &err));
   EXPECT_EQ(err, ENOENT);
 }
 

@@ -1,16 +1,16 @@
 #include "shell/homedir.h"
 
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "common/program.h"
 #include "worksheet/messages.h"
 
 namespace qu {
@@ -22,12 +22,7 @@ namespace fs = std::filesystem;
 class ScratchDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_home_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = full;
-    root_ += '/';
+    root_ = test::MakeTempDir("qu_home");
     oldCwd_ = fs::current_path();
     fs::current_path(root_);
   }

@@ -1,9 +1,8 @@
 #include "shell/startup.h"
 
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program.h"
 #include "settings/settings.h"
 #include "shell/console/headless.h"
 #include "shell/fatal.h"
@@ -86,11 +86,7 @@ TEST(LowMemory, TheRealProbeFindsRoom) { EXPECT_GE(FreeWorkingMemory(), kLowMemo
 class StartupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qu_start_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    char full[PATH_MAX];
-    ASSERT_NE(::realpath(tmpl, full), nullptr);
-    root_ = std::string(full) + "/";
+    root_ = test::MakeTempDir("qu_start");
     gSettings = Settings{};
     TakeSettingsSnapshot();
     homeDirectory = root_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/program.h"
 #include "worksheet/messages.h"
 
 namespace qu {
@@ -116,8 +117,9 @@ TEST(IoResultOf, RealFailuresGiveTheirMessages) {
   EXPECT_EQ(CheckIO(code), 27);
   EXPECT_EQ(rec.shown.back(), "File write error (105).  Please contact Dune & Fable.");
 
+  test::TempDir dir("qu_checkio");
   errno = 0;
-  ASSERT_LT(::open("/nonexistent-dir/x", O_RDONLY), 0);
+  ASSERT_LT(::open((dir / "missing/x").c_str(), O_RDONLY), 0);
   size_t before = rec.shown.size();
   EXPECT_EQ(CheckIO(IoResultOf(errno, IoDirection::kRead)), 2);
   EXPECT_EQ(rec.shown.size(), before);
