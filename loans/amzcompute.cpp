@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cmath>
 
+#include "loans/amztable.h"
 #include "loans/apr.h"
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
 #include "loans/settingsline.h"
+#include "output/sink.h"
 #include "settings/settings.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
@@ -52,8 +54,6 @@ constexpr char kChangeAfterLast[] =
     "You can't change rate or payment amount after the last regular payment.";
 // The text of the month list offers no message of its own; this names it.
 constexpr char kBadSkipMonths[] = "Skip months must be month numbers 1 to 12.";
-
-AmortizationTableOutput* tableOutput = nullptr;
 
 bool Before(Date a, Date b) { return CompareDates(a, b) < 0; }
 bool After(Date a, Date b) { return CompareDates(a, b) > 0; }
@@ -813,74 +813,12 @@ Missing MissingAmortizationData(const LoanLine& l) {
 
 // --- the table --------------------------------------------------------------------
 
-class RowAdapter : public TableWriter {
- public:
-  RowAdapter(AmortizationTableOutput& out, const LoanLine& l) : out_(out), line_(l) {}
-  bool Settlement(Date date, long double payment, long double balance) override {
-    AmortizationTableRow row;
-    row.date = date;
-    row.payment = static_cast<double>(payment);
-    row.balance = static_cast<double>(balance);
-    row.settlement = true;
-    return out_.Row(row);
-  }
-  bool Period(const PeriodRecord& r) override {
-    interest_ += r.interest;
-    totals.periods++;
-    totals.interest = static_cast<double>(interest_);
-    principal_ += r.payment - r.interest;
-    totals.principal = static_cast<double>(principal_);
-    lastPayment = r.payment;
-    if (r.payment == 0 && !gSettings.zeroPaymentsInTables) return true;
-    AmortizationTableRow row;
-    row.date = r.previousDate;
-    row.payment = static_cast<double>(r.payment);
-    row.interest = static_cast<double>(r.interest);
-    row.principal = static_cast<double>(r.payment - r.interest);
-    row.balance = static_cast<double>(r.balance);
-    row.interestToDate = static_cast<double>(interest_);
-    return out_.Row(row);
-  }
-  void PaymentRecomputed(Date date, long double rate, long double payment) override {
-    out_.Note(RateChangeNote(date, static_cast<double>(LoanRateForDisplay(rate, line_.code) * 100),
-                             static_cast<double>(payment)));
-  }
-  AmortizationTableTotals totals;
-  long double lastPayment = 0;
-
- private:
-  AmortizationTableOutput& out_;
-  const LoanLine& line_;
-  long double interest_ = 0;
-  long double principal_ = 0;
-};
-
 void ProduceTable(Work& w, Amortization& am) {
-  if (!tableOutput) return;
-  const bool ext = w.ext.on;
-  tableOutput->Begin(ext, AmortizationTableHeading(ext),
-                     !ext && gSettings.ruleOf78 ? "Rule of 78 Amortization" : "");
-  RowAdapter rows(*tableOutput, w.line);
-  if (am.UsesStandardTable()) {
-    am.StandardTable(rows);
-  } else {
-    const long double prepaid = am.PrepaidInterest();
-    if (prepaid > 0 || w.line.points > 0) {
-      long double pay = prepaid + w.line.points * w.line.amount;
-      if (w.line.paymentState == kEnteredStatus) pay = RoundToCents(pay);
-      if (!rows.Settlement(w.line.loanDate, pay, w.line.amount)) return;
-    }
-    RunOptions o;
-    o.table = &rows;
-    am.Run(o);
-  }
-  AmortizationTableTotals t = rows.totals;
-  t.payments = t.principal + t.interest;
-  if (!ext && std::fabs(rows.lastPayment - am.regularPayment) > 0.005L) {
-    t.finalPaymentDiffers = true;
-    t.finalPayment = static_cast<double>(rows.lastPayment);
-  }
-  tableOutput->End(t);
+  // The table options choose the destination; until they do, the screen's.
+  OutputRequest request;
+  request.title = "Amortization table";
+  OpenedOutput out = OpenOutput(request);
+  if (out.sink) WriteAmortizationTable(am, w.line, w.ext.on, *out.sink);
 }
 
 void Calculate(int request) {
@@ -1028,36 +966,6 @@ bool ParseSkipMonths(std::string_view text, MonthSet& months) {
   }
   months = set;
   return true;
-}
-
-AmortizationTableOutput* SetAmortizationTableOutput(AmortizationTableOutput* out) {
-  AmortizationTableOutput* prev = tableOutput;
-  tableOutput = out;
-  return prev;
-}
-
-std::vector<std::string> AmortizationTableHeading(bool extended) {
-  // Code page 437: 179 is the vertical frame line.
-  const std::string bar(1, static_cast<char>(179));
-  if (extended)
-    return {bar + "              Payment      Interest     Principal      Principal      Interest" + bar,
-            bar + "   Date        Amount   This Period   This Period    New Balance       To Date" + bar};
-  return {bar + "                     Interest       Principal       Principal        Interest " + bar,
-          bar + " ##      Date     This Period     This Period     New Balance         To Date " + bar};
-}
-
-std::string RateChangeNote(Date date, double ratePercent, double payment) {
-  // Code page 437: 196 is the horizontal line.
-  std::string s(4, static_cast<char>(196));
-  s += ">  On ";
-  s += DateText(date);
-  s += ", re-computed at ";
-  std::string rate = FormatReal(ratePercent, 7);
-  s += rate.substr(rate.find_first_not_of(' ') == std::string::npos ? 0 : rate.find_first_not_of(' '));
-  s += "%:  Payment fixed at ";
-  std::string amount = FormatAmount(payment, 12, gSettings.commas != 0);
-  s += amount.substr(amount.find_first_not_of(' ') == std::string::npos ? 0 : amount.find_first_not_of(' '));
-  return s;
 }
 
 bool HasAmortizationData(const LoanLine& l) {

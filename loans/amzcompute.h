@@ -2,7 +2,7 @@
 // Extended options blocks, completes what the user left to the program,
 // checks the data, decides which blank to solve, solves it with the engine
 // and writes the results back as computed cells. Messages go through
-// qu::Msg(); the table rows of Ctrl-T go to an AmortizationTableOutput.
+// qu::Msg(); the table of Ctrl-T goes to the output sink (loans/amztable.h).
 #pragma once
 
 #include <cstdint>
@@ -63,50 +63,6 @@ enum AmzRequest : int {
 // Month numbers 1..12 separated by non-digits; "a-b" is a range, wrapping
 // over the year end when b < a. False for 0 or a number above 12.
 bool ParseSkipMonths(std::string_view text, MonthSet& months);
-
-// --- table rows ---------------------------------------------------------------
-
-struct AmortizationTableRow {
-  Date date = BlankDate();
-  double payment = 0;
-  double interest = 0;
-  double principal = 0;  // payment less interest
-  double balance = 0;
-  double interestToDate = 0;
-  bool settlement = false;  // the row of prepaid interest and points
-};
-
-struct AmortizationTableTotals {
-  double payments = 0;
-  double principal = 0;
-  double interest = 0;
-  int periods = 0;
-  // Standard loans: set when the last payment differs from the regular one.
-  bool finalPaymentDiffers = false;
-  double finalPayment = 0;
-};
-
-// Where the table of compute request 2 goes (the output options and the
-// viewer connect here). Rows arrive in order; returning false cancels.
-class AmortizationTableOutput {
- public:
-  virtual ~AmortizationTableOutput() = default;
-  // The heading lines (code page 437) and, under the Rule of 78, the title
-  // the top border carries (empty otherwise).
-  virtual void Begin(bool extended, const std::vector<std::string>& heading, std::string_view borderTitle) = 0;
-  virtual bool Row(const AmortizationTableRow& row) = 0;
-  // A line between rows: a rate change that recomputed the payment.
-  virtual void Note(std::string_view line) = 0;
-  virtual void End(const AmortizationTableTotals& totals) = 0;
-};
-// Installs the table output; returns the previous one (none by default:
-// the table is computed and dropped).
-AmortizationTableOutput* SetAmortizationTableOutput(AmortizationTableOutput* out);
-
-// The heading lines of a table.
-std::vector<std::string> AmortizationTableHeading(bool extended);
-// "────>  On <date>, re-computed at <rate>%:  Payment fixed at <amount>".
-std::string RateChangeNote(Date date, double ratePercent, double payment);
 
 // --- the calculation ------------------------------------------------------------
 

@@ -3,18 +3,16 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 #include "loans/amzcompute.h"
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
 #include "loans/screens.h"
+#include "output/sink.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
-#include "worksheet/checkio.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/numbers.h"
@@ -36,7 +34,6 @@ constexpr char kDialogTitle[] = "Options for APR Report";
 
 DisclosureOptions options;
 DisclosureResults figures;
-ReportDestinationOpener destinationOpener;
 double rememberedPayment = 0;
 bool costsAdded = false;
 
@@ -84,74 +81,23 @@ std::string Trimmed(std::string_view s) {
   return std::string(s.substr(a, b - a + 1));
 }
 
-class FileSink : public ReportLineSink {
- public:
-  explicit FileSink(std::FILE* f) : f_(f) {}
-  ~FileSink() override {
-    if (f_) std::fclose(f_);
-  }
-  bool Line(std::string_view text) override {
-    if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputs("\r\n", f_) < 0)
-      return Failed();
-    return true;
-  }
-  bool Feed(int lines) override {
-    for (int i = 0; i < lines; ++i)
-      if (!Line("")) return false;
-    return true;
-  }
-  // The buffered tail reaches the disk only here: a full disk shows first
-  // in the flush or the close.
-  bool Finish() override {
-    std::FILE* f = std::exchange(f_, nullptr);
-    if (std::fflush(f) != 0 || std::ferror(f)) {
-      const int err = errno;
-      std::fclose(f);
-      return Failed(err);
-    }
-    if (std::fclose(f) != 0) return Failed(errno);
-    return true;
-  }
-
- private:
-  bool Failed(int err = errno) {
-    SetIoResult(IoResultOf(err, IoDirection::kWrite));
-    CheckIO();
-    return false;
-  }
-  std::FILE* f_;
-};
-
-std::string OutputPath() { return gSettings.wordProcessorPath + options.fileName; }
-
-std::unique_ptr<ReportLineSink> OpenDestination(std::string& notice) {
-  if (destinationOpener) return destinationOpener(options, notice);
-  if (options.destination != 3) return nullptr;
-  const std::string path = OutputPath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    SetIoResult(IoResultOf(errno, IoDirection::kWrite));
-    CheckIO();
-    return nullptr;
-  }
-  notice = "  APR Disclosure sent to file \"" + path + "\".";
-  return std::make_unique<FileSink>(f);
-}
-
 // The printer or the file gets the whole report before the window shows it,
 // so that the key line names the destination only when everything arrived.
 // False after a failure the user has been told of.
 bool SendReport(const std::vector<std::string>& lines, std::string& notice) {
-  std::string sent;
-  std::unique_ptr<ReportLineSink> sink = OpenDestination(sent);
-  if (!sink) return !destinationOpener && options.destination != 3;
+  OutputRequest request;
+  request.destination = static_cast<OutputDestination>(options.destination);
+  request.path = gSettings.wordProcessorPath + options.fileName;
+  request.title = "APR Disclosure";
+  OpenedOutput out = OpenOutput(request);
+  if (!out.sink) return !out.failed;
   for (size_t i = 0; i < lines.size(); ++i) {
     // The empty line after the box is a feed on paper.
-    const bool ok = lines[i].empty() && i > 0 ? sink->Feed(1) : sink->Line(lines[i]);
+    const bool ok = lines[i].empty() && i > 0 ? out.sink->Feed(1) : out.sink->Text(lines[i]);
     if (!ok) return false;
   }
-  if (!sink->Finish()) return false;
-  notice = sent;
+  if (!out.sink->Finish()) return false;
+  notice = out.notice;
   return true;
 }
 
@@ -370,8 +316,6 @@ class OptionsWindow {
 
 DisclosureOptions& Disclosure() { return options; }
 DisclosureResults& DisclosureFigures() { return figures; }
-
-void SetReportDestinationOpener(ReportDestinationOpener opener) { destinationOpener = std::move(opener); }
 
 long double AnnuityPresentValue(const LoanLine& l, long double delta, long double payment) {
   const long double m = PeriodsPerYear(l.code);

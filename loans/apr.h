@@ -1,12 +1,9 @@
 // The annual percentage rate of the Amortization screen's loan and the
 // Truth-in-Lending disclosure: the options dialog, the figures, and the
-// report, whose lines all pass through one line sink so that further
-// destinations only add sinks.
+// report, whose lines go to the output sink of the chosen destination.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +19,7 @@ extern bool quietRun;
 struct DisclosureOptions {
   double otherClosingCosts = 0;  // paid at settlement, counted as points
   double extraCostEachPayment = 0;
-  uint8_t destination = 0;  // 0 screen, 2 printer, 3 word-processor file
+  uint8_t destination = 0;  // an OutputDestination: 0 screen, 2 printer, 3 word-processor file
   std::string fileName;     // up to 12 characters
 };
 // The one instance of the run; keeps the last accepted values.
@@ -61,26 +58,6 @@ long double FinanceCharge(LoanLine& line, ExtendedOptions& ext);
 // The report lines in order (code page 437, without line ends).
 std::vector<std::string> DisclosureReportLines(const LoanLine& line, const ExtendedOptions& ext,
                                                const DisclosureResults& figures);
-
-// Where report lines go besides the window. Line returns false on a
-// failure, which ends the report.
-class ReportLineSink {
- public:
-  virtual ~ReportLineSink() = default;
-  virtual bool Line(std::string_view text) = 0;
-  virtual bool Feed(int lines) = 0;
-  // Ends the output; false when not everything arrived (the user has been
-  // told).
-  virtual bool Finish() { return true; }
-};
-// Opens the printer (2) or word-processor (3) destination of the options,
-// setting the text the key line shows first. Null when it could not be
-// opened (the opener has told the user). The output subsystem installs it;
-// until then the word-processor file is written here and the printer is
-// refused.
-using ReportDestinationOpener =
-    std::function<std::unique_ptr<ReportLineSink>(const DisclosureOptions& options, std::string& notice)>;
-void SetReportDestinationOpener(ReportDestinationOpener opener);
 
 // The checks and the options window. True when accepted. Sets a blank Pts
 // cell to a given 0.

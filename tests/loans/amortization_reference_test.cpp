@@ -107,7 +107,7 @@ TEST_F(AmzReference, SolvedPaymentAndTableCloseTheLoan) {
     gSettings.basis = c.basis;
     RecomputeDaysPerYear();
     RecordingTableOutput out;
-    SetAmortizationTableOutput(&out);
+    SetOutputOpener(out.Opener());
     Loan(c.amount, c.loan, c.rate, c.first, c.count, c.code);
     if (c.rate == 0) Num(kLoanRateField, 0);
     Calc(kAmzTable);
@@ -173,7 +173,7 @@ TEST_F(AmzReference, SolvedCountOfATypedPaymentEndsWithTheSmallerPayment) {
     gSettings.basis = c.loan.basis;
     RecomputeDaysPerYear();
     RecordingTableOutput out;
-    SetAmortizationTableOutput(&out);
+    SetOutputOpener(out.Opener());
     Loan(c.loan.amount, c.loan.loan, c.loan.rate, c.loan.first, 0, c.loan.code);
     Num(kPaymentField, c.payment);
     Calc(kAmzTable);
@@ -201,7 +201,7 @@ TEST_F(AmzReference, TypedPaymentOverAFixedCountClosesOnTheLastDate) {
   gSettings.basis = 0;
   RecomputeDaysPerYear();
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Loan(loan.amount, loan.loan, loan.rate, loan.first, loan.count, loan.code);
   Num(kPaymentField, p);
   Num(kPointsField, 0);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/recording_sink.h"
 #include "loans/amzcompute.h"
+#include "loans/amztable.h"
 #include "loans/apr.h"
 #include "loans/rateconv.h"
 #include "settings/settings.h"
@@ -51,7 +53,9 @@ inline long double Bisect(const std::function<long double(long double)>& pv, lon
   return (lo + hi) / 2;
 }
 
-class RecordingTableOutput : public AmortizationTableOutput {
+// The lines of a table read back into its rows, notes and totals as they
+// arrive.
+class RecordingTableOutput : public test::RecordingSink {
  public:
   std::vector<std::string> heading;
   std::string border;
@@ -59,18 +63,45 @@ class RecordingTableOutput : public AmortizationTableOutput {
   std::vector<std::string> notes;
   AmortizationTableTotals totals;
   bool ended = false;
-  void Begin(bool, const std::vector<std::string>& h, std::string_view b) override {
-    heading = h;
-    border = b;
+
+  bool Line(const OutputLine& line) override {
+    auto value = [&](std::string_view name) {
+      const OutputCell* c = line.Find(name);
+      return c ? c->value : 0.0;
+    };
+    switch (line.role) {
+      case LineRole::kTitle: border = line.text; break;
+      case LineRole::kHeading: heading.push_back(line.text); break;
+      case LineRole::kNote: notes.push_back(line.text); break;
+      case LineRole::kDetail: {
+        AmortizationTableRow r;
+        r.date = DateOf(static_cast<DayNumber>(value(kCellDate)) - 1);
+        r.payment = value(kCellPayment);
+        r.interest = value(kCellInterest);
+        r.principal = value(kCellPrincipal);
+        r.balance = value(kCellBalance);
+        r.interestToDate = value(kCellInterestToDate);
+        r.settlement = !line.Find(kCellInterest);
+        rows.push_back(r);
+        break;
+      }
+      case LineRole::kTotal:
+        if (line.Find(kCellFinalPayment)) {
+          totals.finalPaymentDiffers = true;
+          totals.finalPayment = value(kCellFinalPayment);
+        } else {
+          totals.payments = value(kCellPayments);
+          totals.principal = value(kCellPrincipal);
+          totals.interest = value(kCellInterest);
+        }
+        break;
+      case LineRole::kText: break;
+    }
+    return RecordingSink::Line(line);
   }
-  bool Row(const AmortizationTableRow& r) override {
-    rows.push_back(r);
-    return true;
-  }
-  void Note(std::string_view line) override { notes.emplace_back(line); }
-  void End(const AmortizationTableTotals& t) override {
-    totals = t;
+  bool Finish() override {
     ended = true;
+    return RecordingSink::Finish();
   }
 };
 
@@ -102,7 +133,7 @@ class AmzScreenTest : public ::testing::Test {
     ASSERT_TRUE(EnsureLines(kAmzMainBlock, 1));
   }
   void TearDown() override {
-    SetAmortizationTableOutput(nullptr);
+    SetOutputOpener(nullptr);
     extendedOptions = false;
     quietRun = false;
     InitWorksheet();

@@ -548,7 +548,7 @@ TEST_F(AmzCompute, BalanceAsOfADateAndTheDateOfABalance) {
 
 TEST_F(AmzCompute, StandardTableRowsAgainstTheRecursion) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 12);
   Calc(kAmzTable);
   ASSERT_TRUE(out.ended);
@@ -573,7 +573,7 @@ TEST_F(AmzCompute, StandardTableRowsAgainstTheRecursion) {
 
 TEST_F(AmzCompute, SettlementRowCarriesPrepaidInterestAndPoints) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Loan(100000, D(2024, 1, 15), 0.08, D(2024, 3, 1), 360);
   Num(kPointsField, 0.02);
   Calc(kAmzTable);
@@ -589,7 +589,7 @@ TEST_F(AmzCompute, SettlementRowCarriesPrepaidInterestAndPoints) {
 
 TEST_F(AmzCompute, TypedPaymentLeavesADifferentFinalPayment) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 12);
   // The annuity rounded up to the cent overpays a little by the end.
   Num(kPaymentField, 1066.19);
@@ -607,7 +607,7 @@ TEST_F(AmzCompute, TypedPaymentLeavesADifferentFinalPayment) {
 
 TEST_F(AmzCompute, RuleOf78TableFractions) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   gSettings.ruleOf78 = 1;
   Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 12);
   Num(kPaymentField, 1100);
@@ -621,7 +621,7 @@ TEST_F(AmzCompute, RuleOf78TableFractions) {
 
 TEST_F(AmzCompute, ExtendedTableNotesTheRecomputedPayment) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Extended();
   Loan(30000, D(2024, 1, 1), 0.06, D(2024, 2, 1), 36);
   Day(kChangeDateField, D(2025, 1, 1));
@@ -639,7 +639,7 @@ TEST_F(AmzCompute, ExtendedTableNotesTheRecomputedPayment) {
 
 TEST_F(AmzCompute, ZeroPaymentRowsFollowTheSetting) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Extended();
   Loan(12000, D(2024, 1, 1), 0.06, D(2024, 2, 1), 24);
   Text(kSkipMonthsField, "7");
@@ -733,7 +733,7 @@ TEST_F(AmzMore, InterestOnlyUntilADate) {
 
 TEST_F(AmzMore, PrincipalTargetRaisesSmallPayments) {
   RecordingTableOutput out;
-  SetAmortizationTableOutput(&out);
+  SetOutputOpener(out.Opener());
   Extended();
   Loan(12000, D(2024, 1, 1), 0.12, D(2024, 2, 1), 24);
   Num(kPaymentField, 300);

@@ -1,0 +1,33 @@
+// The word-processor file: lines end with CR LF, and every write and the
+// close are checked, a failure showing the disk error through CheckIO.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "output/sink.h"
+
+namespace qu {
+
+class TextFileSink : public OutputSink {
+ public:
+  // Creates (or empties) the file; null after the disk error was shown.
+  static std::unique_ptr<TextFileSink> Create(const std::string& path);
+  ~TextFileSink() override;
+  TextFileSink(const TextFileSink&) = delete;
+  TextFileSink& operator=(const TextFileSink&) = delete;
+
+  OutputDestination Destination() const override { return OutputDestination::kWordProcessor; }
+  bool Line(const OutputLine& line) override;
+  // The buffered tail reaches the disk only here: a full disk shows first
+  // in the flush or the close.
+  bool Finish() override;
+
+ private:
+  explicit TextFileSink(std::FILE* f) : f_(f) {}
+  bool Failed(int err);
+  std::FILE* f_;
+};
+
+}  // namespace qu
