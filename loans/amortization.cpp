@@ -668,7 +668,7 @@ bool Amortization::SolvePeriodCount() {
 
 // --- the standard table -------------------------------------------------------
 
-bool Amortization::StandardTable(TableWriter& writer) {
+bool Amortization::StandardTable(RunObserver& writer) {
   const int n = line_.periods;
   const long double p = regularPayment;
   const long double amount = line_.amount;

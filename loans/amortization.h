@@ -91,10 +91,12 @@ struct PeriodRecord {
   bool onRegularDate = false;
 };
 
-// Receives the rows of a table. Returning false from a row cancels the run.
-class TableWriter {
+// Receives the figures of a run as it goes, period by period: values, not
+// lines (the table's lines are made from them by loans/amztable.h).
+// Returning false from a row cancels the run.
+class RunObserver {
  public:
-  virtual ~TableWriter() = default;
+  virtual ~RunObserver() = default;
   // The settlement row: prepaid interest plus points, balance the amount.
   virtual bool Settlement(Date date, long double payment, long double balance) {
     (void)date; (void)payment; (void)balance;
@@ -109,7 +111,7 @@ class TableWriter {
 
 struct RunOptions {
   int fromRateChange = -1;          // start at the k-th rate change
-  TableWriter* table = nullptr;     // table mode
+  RunObserver* table = nullptr;     // table mode
   bool presentValue = false;        // APR mode: sum payments discounted at trialRate
   long double trialRate = 0;        // continuous annual rate
   bool untilPaidOff = false;
@@ -181,7 +183,7 @@ class Amortization {
 
   // The standard table (extended options off, basis 360, exact method off
   // or Rule of 78). Returns false when the writer cancelled.
-  bool StandardTable(TableWriter& writer);
+  bool StandardTable(RunObserver& writer);
   // True when the standard schedule produces tables and the final payment.
   bool UsesStandardTable() const;
 

@@ -43,7 +43,7 @@ std::vector<OutputCell> HeadingLabels(const std::vector<std::string>& texts, boo
 }
 
 // Rows of the engine's run made into lines; a failed line cancels the run.
-class RowWriter : public TableWriter {
+class RowWriter : public RunObserver {
  public:
   RowWriter(OutputSink& sink, const LoanLine& l, bool extended) : sink_(sink), line_(l), extended_(extended) {}
 

@@ -1,5 +1,5 @@
 // Shared set-up of the engine tests: conventions saved and restored, a
-// recording message sink, a recording table writer, and independent
+// recording message sink, a recording run observer, and independent
 // references (annuity formulas and plain recursions written here, not
 // taken from the engine).
 #pragma once
@@ -39,7 +39,7 @@ struct Row {
   bool regular;
 };
 
-class RecordingTable : public TableWriter {
+class RecordingTable : public RunObserver {
  public:
   std::vector<Row> rows;
   std::vector<Row> settlements;
