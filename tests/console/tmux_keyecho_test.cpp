@@ -156,7 +156,7 @@ TEST_F(TmuxKeyEcho, TerminatedProgramGivesTheTerminalBack) {
   // The pane runs the shell; the echo program is its child.
   std::string child = Child();
   ASSERT_FALSE(child.empty());
-  std::system(("kill -TERM " + child).c_str());
+  ASSERT_EQ(std::system(("kill -TERM " + child).c_str()), 0);
   ASSERT_TRUE(WaitGone("Key echo:"));
   WaitAfter();
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
@@ -167,11 +167,11 @@ TEST_F(TmuxKeyEcho, TerminatedProgramGivesTheTerminalBack) {
 TEST_F(TmuxKeyEcho, StopLeavesTheScreenAndContinueRepaints) {
   std::string child = Child();
   ASSERT_FALSE(child.empty());
-  std::system(("kill -TSTP " + child).c_str());
+  ASSERT_EQ(std::system(("kill -TSTP " + child).c_str()), 0);
   ASSERT_TRUE(WaitGone("Key echo:"));
   EXPECT_EQ(WaitFormat("#{alternate_on}", "0"), "0");
   EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "0"), "0");
-  std::system(("kill -CONT " + child).c_str());
+  ASSERT_EQ(std::system(("kill -CONT " + child).c_str()), 0);
   ASSERT_TRUE(WaitFor("Key echo:"));
   EXPECT_EQ(WaitFormat("#{alternate_on}", "1"), "1");
   EXPECT_EQ(WaitFormat("#{mouse_any_flag}", "1"), "1");
