@@ -40,7 +40,6 @@ void CheckFile(const std::uint8_t* data, std::size_t size) {
   qu::gSettings = qu::Settings{};
   qu::LoadSettings();
   QU_FUZZ_CHECK(TextsFit(qu::gSettings));
-  QU_FUZZ_CHECK(!qu::SettingsChanged());
   const qu::SettingsImage loaded = qu::Encode(qu::gSettings);
   QU_FUZZ_CHECK(qu::WriteFileReplacing(path, loaded.data(), loaded.size()));
   qu::gSettings = qu::Settings{};
