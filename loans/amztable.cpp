@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kRule78Title[] = "Rule of 78 Amortization";
 constexpr uint8_t kDateFormat = 121;
-constexpr uint8_t kHeadingLabel = 255;
 
 // Code page 437: 179 is the vertical frame line.
 const std::string kBar(1, static_cast<char>(179));

@@ -24,7 +24,8 @@ enum class OutputDestination : uint8_t {
 
 // One value of a line as a spreadsheet cell: a number with its format byte
 // (2 or 66 amounts, 52 rates, 0 counts, 121 dates) or a label with its
-// prefix (' left, ^ centred, " right, \ repeated).
+// prefix (' left, ^ centred, " right, \ repeated) and its format byte (255
+// protected headings, 127 data).
 struct OutputCell {
   enum class Kind : uint8_t { kNumber, kLabel };
   // The column a spreadsheet puts it in; kNoColumn for a value the line
@@ -36,7 +37,6 @@ struct OutputCell {
   double value = 0;
   uint8_t format = 0;
   char prefix = '\'';
-  bool isProtected = false;
   std::string text;
   // What the value is, so that a reader of values finds it by name.
   std::string_view name;
@@ -55,7 +55,7 @@ struct OutputCell {
     c.column = column;
     c.text = std::move(text);
     c.prefix = prefix;
-    c.isProtected = isProtected;
+    c.format = isProtected ? 255 : 127;
     return c;
   }
 };
