@@ -9,7 +9,7 @@
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
 #include "loans/settingsline.h"
-#include "output/sink.h"
+#include "output/opener.h"
 #include "settings/settings.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"

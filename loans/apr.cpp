@@ -10,7 +10,7 @@
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
 #include "loans/screens.h"
-#include "output/sink.h"
+#include "output/opener.h"
 #include "settings/settings.h"
 #include "shell/console/console.h"
 #include "worksheet/messages.h"

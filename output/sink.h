@@ -6,8 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +36,8 @@ struct OutputCell {
   uint8_t format = 0;
   char prefix = '\'';
   std::string text;
-  // What the value is, so that a reader of values finds it by name.
+  // What the value is, so that a reader of values finds it by name; a
+  // literal, since lines are kept after the producer is gone.
   std::string_view name;
 
   static OutputCell Number(int column, double value, uint8_t format, std::string_view name = {}) {
@@ -95,29 +94,5 @@ class OutputSink {
   // told).
   virtual bool Finish() { return true; }
 };
-
-// What a producer asks for: the destination and, for a file, its path.
-struct OutputRequest {
-  OutputDestination destination = OutputDestination::kScreen;
-  std::string path;
-  // What the output is, for the line that says where it went.
-  std::string title;
-};
-
-struct OpenedOutput {
-  std::unique_ptr<OutputSink> sink;  // null: the destination takes nothing
-  // The text the key line shows first once everything arrived.
-  std::string notice;
-  // Set when opening failed and the user has been told.
-  bool failed = false;
-};
-
-using OutputOpener = std::function<OpenedOutput(const OutputRequest& request)>;
-
-// The output features install the opener of every destination; until then
-// the word-processor file is written by TextFileSink and every other
-// destination takes nothing. Returns the previous opener.
-OutputOpener SetOutputOpener(OutputOpener opener);
-OpenedOutput OpenOutput(const OutputRequest& request);
 
 }  // namespace qu

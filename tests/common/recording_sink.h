@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "output/sink.h"
+#include "output/opener.h"
 
 namespace qu::test {
 

@@ -1,6 +1,6 @@
 // The word-processor file sink writes CR LF lines and checks every write
 // and its close; the opener hands a producer the sink of its destination.
-#include "output/sink.h"
+#include "output/opener.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

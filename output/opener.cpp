@@ -1,4 +1,4 @@
-#include "output/sink.h"
+#include "output/opener.h"
 
 #include "output/textfile.h"
 
