@@ -86,7 +86,11 @@ struct Amortization::State {
 };
 
 Amortization::Amortization(LoanLine& line, ExtendedOptions& ext, const Conventions& conv)
-    : regularPayment(line.payment), loanRate(line.rate), conventions(conv), line_(line), ext_(ext) {}
+    : regularPayment(line.payment),
+      loanRate(line.rate),
+      conventions(conv),
+      line_(line),
+      ext_(ext) {}
 
 long double Amortization::PeriodGrowth() const { return PeriodGrowth(loanRate); }
 
@@ -115,17 +119,20 @@ long double Amortization::DailyDelta(long double rate) const {
 
 long double Amortization::FirstPeriodFraction() const {
   if (Prepaid() || InAdvance() || PrincipalDelayed()) return 1;
-  return YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen, conventions) * line_.code;
+  return YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen, conventions) *
+         line_.code;
 }
 
 long double Amortization::PrepaidInterest() const {
   const long double amount = line_.amount;
   if (InAdvance())
-    return amount * loanRate * YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen, conventions);
+    return amount * loanRate *
+           YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen, conventions);
   if (!Prepaid()) return 0;
   Date s = StepPeriod(line_.firstDate, line_.code, line_.firstDate.day, true);
   long double t = YearsBetween(s, line_.loanDate, kAmortizationScreen, conventions);
-  if (conventions.ratePeriods == kDailyCode) return amount * (SafeExp(t * DailyDelta(loanRate)) - 1);
+  if (conventions.ratePeriods == kDailyCode)
+    return amount * (SafeExp(t * DailyDelta(loanRate)) - 1);
   return amount * loanRate * t;
 }
 
@@ -145,8 +152,8 @@ long double Amortization::PeriodLength(Date p, Date d) const {
 long double Amortization::Interest(const State& s, Date from, Date to) const {
   long double t = PeriodLength(from, to);
   long double base = s.rec.balance - s.rec.shortfall;
-  long double i = conventions.ratePeriods == kDailyCode ? (SafeExp(t * s.daily) - 1) * base
-                                                      : s.rate * t * base;
+  long double i =
+      conventions.ratePeriods == kDailyCode ? (SafeExp(t * s.daily) - 1) * base : s.rate * t * base;
   return Rounding() ? RoundToCents(i) : i;
 }
 
@@ -162,7 +169,8 @@ bool Amortization::NeedsRun() const {
   // by their actual days (1/366 each in a leap year), which the growth of
   // 7/365.25 a week only approximates: solve on the run the table shows, or
   // a solved payment leaves a balance at the last payment.
-  const bool byDays = conventions.basis == 0 && (line_.code == 24 || line_.code == 26 || line_.code == 52);
+  const bool byDays =
+      conventions.basis == 0 && (line_.code == 24 || line_.code == 26 || line_.code == 52);
   return ext_.on || (conventions.exactMethod && conventions.basis != 1) || byDays;
 }
 
@@ -380,16 +388,17 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
     if (o.table && !o.table->Period(s.rec)) s.cancelled = true;
     if (ext_.on) ApplyRateChanges(s, o, writeBack);
     if (o.presentValue)
-      s.pv += s.rec.payment *
-              SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start, kAmortizationScreen, conventions));
+      s.pv +=
+          s.rec.payment * SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start,
+                                                              kAmortizationScreen, conventions));
     if (s.rec.balance == 0 && (!line_.countFixed || o.table)) break;
     if (o.stopAtBalance && s.rec.balance <= o.stopBalance) break;
     if (!Before(s.rec.previousDate, s.end)) break;
     if (s.cancelled || s.failed) break;
   }
   if (o.presentValue && s.rec.balance != 0)
-    s.pv += s.rec.balance *
-            SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start, kAmortizationScreen, conventions));
+    s.pv += s.rec.balance * SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start,
+                                                                kAmortizationScreen, conventions));
 
   result.last = s.rec;
   result.presentValue = s.pv;
@@ -465,8 +474,8 @@ void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool 
   const long double delta = ToContinuousRate(s.rate, line_.code, conventions);
   long double b = s.rec.balance;
   for (size_t i = s.balloon; i < ext_.balloons.size(); ++i)
-    b -= ext_.balloons[i].amount *
-         SafeExp(-delta * YearsBetween(ext_.balloons[i].date, c.date, kAmortizationScreen, conventions));
+    b -= ext_.balloons[i].amount * SafeExp(-delta * YearsBetween(ext_.balloons[i].date, c.date,
+                                                                 kAmortizationScreen, conventions));
   const long double g = PeriodGrowth(s.rate);
   const long double m = n - 1;
   const long double denom = 1 - Power(g, -m);
@@ -724,7 +733,8 @@ bool Amortization::BalanceAsOf(Date date, long double& balance) {
     return false;
   }
   if (Before(date, line_.firstDate)) {
-    balance = line_.amount * (1 + loanRate * YearsBetween(date, line_.loanDate, kAmortizationScreen, conventions));
+    balance = line_.amount *
+              (1 + loanRate * YearsBetween(date, line_.loanDate, kAmortizationScreen, conventions));
     if (Prepaid() || InAdvance()) balance -= PrepaidInterest();
     return !numericFault;
   }

@@ -45,7 +45,8 @@ bool costsAdded = false;
 // balance below 1.00 that the regular payments leave is settled by the
 // last one; a larger one stays unpaid in the table and is left out here
 // too. The extra cost on each payment is a charge, not principal.
-long double LastPaymentRemainder(const LoanLine& l, const ExtendedOptions& ext, const Conventions& conv) {
+long double LastPaymentRemainder(const LoanLine& l, const ExtendedOptions& ext,
+                                 const Conventions& conv) {
   LoanLine regular = l;
   if (costsAdded) regular.payment = rememberedPayment;
   ExtendedOptions none = ext;
@@ -376,7 +377,8 @@ void SetReportDestinationOpener(ReportDestinationOpener opener) { destinationOpe
 long double AnnuityPresentValue(const LoanLine& l, long double delta, long double payment,
                                 const Conventions& conv) {
   const long double m = PeriodsPerYear(l.code, conv);
-  const long double e1 = SafeExp(-delta * YearsBetween(l.firstDate, l.loanDate, kAmortizationScreen, conv));
+  const long double e1 =
+      SafeExp(-delta * YearsBetween(l.firstDate, l.loanDate, kAmortizationScreen, conv));
   const long double toLast = YearsBetween(l.lastDate, l.loanDate, kAmortizationScreen, conv);
   if (std::fabs(delta) < 0.0001L) {
     const long k = std::lround(toLast * m);
@@ -389,7 +391,8 @@ long double AnnuityPresentValue(const LoanLine& l, long double delta, long doubl
   return (e1 - w * v) * payment / (1 - v);
 }
 
-long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delta, const Conventions& conv) {
+long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delta,
+                             const Conventions& conv) {
   Amortization am(l, ext, conv);
   if (!NeedsRun(ext, conv)) {
     // The closed form counts every payment as the regular one; the last

@@ -90,7 +90,9 @@ long double PeriodsPerYearAt(int code, long double days) {
   }
 }
 
-long double NominalWith(long double delta, long double m) { return m * (SafeExp(delta / m) - 1.0L); }
+long double NominalWith(long double delta, long double m) {
+  return m * (SafeExp(delta / m) - 1.0L);
+}
 long double ContinuousWith(long double j, long double m) { return m * SafeLn(1.0L + j / m); }
 
 }  // namespace
@@ -101,13 +103,17 @@ long double PeriodsPerYear(int code, const Conventions& conv) {
   return PeriodsPerYearAt(code, conv.DaysPerYear());
 }
 
-long double ToNominalRate(long double delta, int code) { return NominalWith(delta, PeriodsPerYear(code)); }
+long double ToNominalRate(long double delta, int code) {
+  return NominalWith(delta, PeriodsPerYear(code));
+}
 
 long double ToNominalRate(long double delta, int code, const Conventions& conv) {
   return NominalWith(delta, PeriodsPerYear(code, conv));
 }
 
-long double ToContinuousRate(long double j, int code) { return ContinuousWith(j, PeriodsPerYear(code)); }
+long double ToContinuousRate(long double j, int code) {
+  return ContinuousWith(j, PeriodsPerYear(code));
+}
 
 long double ToContinuousRate(long double j, int code, const Conventions& conv) {
   return ContinuousWith(j, PeriodsPerYear(code, conv));
@@ -120,14 +126,6 @@ long double LoanRateForDisplay(long double stored, int lineCode) {
   if (BasisSetting() == 2) r /= kBasisRatio;
   int periods = RatePeriodsSetting();
   if (periods >= kDailyCode) r = ToNominalRate(ToContinuousRate(r, lineCode), periods);
-  return r;
-}
-
-long double LoanRateForDisplay(long double stored, int lineCode, const Conventions& conv) {
-  long double r = stored;
-  if (conv.basis == 2) r /= kBasisRatio;
-  const int periods = conv.ratePeriods;
-  if (periods >= kDailyCode) r = ToNominalRate(ToContinuousRate(r, lineCode, conv), periods, conv);
   return r;
 }
 

@@ -1,7 +1,7 @@
 // Rate conventions and the guarded arithmetic every computation shares.
-// Pure functions over the settings record: no screen I/O, messages go
-// through qu::Msg(). Cells use the rate views for display and entry, so this
-// library stands below the worksheet.
+// Pure functions of a conventions value, or for the cells of the settings
+// record: no screen I/O, messages go through qu::Msg(). Cells use the rate
+// views for display and entry, so this library stands below the worksheet.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,6 @@ long double ToContinuousRate(long double j, int code, const Conventions& conv);
 // under gSettings.ratePeriods (daily / Canadian) and basis 2, and back.
 long double LoanRateForDisplay(long double stored, int lineCode);
 long double LoanRateFromEntry(long double entered, int lineCode);
-long double LoanRateForDisplay(long double stored, int lineCode, const Conventions& conv);
 
 // Views of a true (continuous) rate on the Present Value and Chronological
 // screens; the numbers are the cell states that name the typed view.

@@ -18,9 +18,16 @@ Conventions ConventionsFromBlock(const ComputationalBlock& b) {
 }
 
 ComputationalBlock ToComputationalBlock(const Conventions& c) {
-  return {c.colaMonth,           c.centuryPivot,      c.ratePeriods,        c.usRule,
-          c.basis,               c.prepaidFirstInterest, c.interestInAdvance, c.balloonPlusRegular,
-          c.exactMethod,         c.ruleOf78};
+  return {c.colaMonth,
+          c.centuryPivot,
+          c.ratePeriods,
+          c.usRule,
+          c.basis,
+          c.prepaidFirstInterest,
+          c.interestInAdvance,
+          c.balloonPlusRegular,
+          c.exactMethod,
+          c.ruleOf78};
 }
 
 // Field by field rather than through the file image: cells ask for the
@@ -40,7 +47,9 @@ Conventions ConventionsOf(const Settings& s) {
   return c;
 }
 
-void PutConventions(const Conventions& c, Settings& s) { PutComputationalBlock(ToComputationalBlock(c), s); }
+void PutConventions(const Conventions& c, Settings& s) {
+  PutComputationalBlock(ToComputationalBlock(c), s);
+}
 
 Conventions CurrentConventions() { return ConventionsOf(gSettings); }
 

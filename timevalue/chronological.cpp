@@ -70,7 +70,8 @@ int LoanViewCode(const ChronoLine& l, const Conventions& conv) {
   return code;
 }
 
-DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta, const Conventions& conv) {
+DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta,
+                                const Conventions& conv) {
   DepositFactors f;
   if (!IsValidDate(from) || !IsValidDate(to) || !IsPaymentFrequency(freq)) return f;
   f.count = std::max(0, PeriodsBetween(from, to, freq, 0));
@@ -96,7 +97,9 @@ DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta,
       ratio = (1 - SafeExp(count * x)) / (1 - f.perPeriod);
     }
     // One overflow is one message.
-    if (!numericFault) f.accumulation = ratio * SafeExp(delta * YearsBetween(to, f.last, kChronologicalScreen, conv));
+    if (!numericFault)
+      f.accumulation =
+          ratio * SafeExp(delta * YearsBetween(to, f.last, kChronologicalScreen, conv));
   }
   return f;
 }
@@ -286,7 +289,8 @@ bool Chronology::RefineNextDate(int i, Date estimate, Date& result) {
       long double h = p * SafeExp(delta * t) + f.accumulation * d;
       long double after = h + d;
       Date nextPayment = AddPeriods(l.date, l.perYr, k + 1);
-      long double later = after * SafeExp(delta * YearsBetween(nextPayment, trial, kChronologicalScreen, search));
+      long double later =
+          after * SafeExp(delta * YearsBetween(nextPayment, trial, kChronologicalScreen, search));
       if (numericFault || !IsValidDate(trial) || !IsValidDate(nextPayment)) break;
       if (Between(target, after, later)) {
         if (std::fabs(delta) >= kTinyRate) {

@@ -100,7 +100,8 @@ struct DepositFactors {
   long double accumulation = 0;
   long double perPeriod = 1;  // e^(delta/n)
 };
-DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta, const Conventions& conv);
+DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta,
+                                const Conventions& conv);
 
 // How the rate search went.
 struct RateSearch {

@@ -1,6 +1,8 @@
 // Calculations run under the conventions value they are handed: the figures
 // are those of that value whatever gSettings holds, and the settings record
 // is the same, byte for byte, during and after every calculation.
+#include "settings/conventions.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "loans/apr.h"
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
-#include "settings/conventions.h"
 #include "settings/settings.h"
 
 namespace qu {
@@ -89,8 +90,14 @@ TEST_F(ConventionsValue, EngineGivesTheFiguresOfItsValueAndLeavesTheSettingsAlon
     return c;
   };
   const Conventions cases[] = {
-      with([](Conventions& c) { c.basis = 0; c.exactMethod = 1; }),
-      with([](Conventions& c) { c.basis = 2; c.exactMethod = 1; }),
+      with([](Conventions& c) {
+        c.basis = 0;
+        c.exactMethod = 1;
+      }),
+      with([](Conventions& c) {
+        c.basis = 2;
+        c.exactMethod = 1;
+      }),
       with([](Conventions& c) { c.ratePeriods = kDailyCode; }),
       with([](Conventions& c) { c.prepaidFirstInterest = 0; }),
       with([](Conventions& c) { c.interestInAdvance = 1; }),
@@ -122,9 +129,11 @@ TEST_F(ConventionsValue, DayCountsAndConversionsFollowTheValue) {
   Conventions actual = CurrentConventions();
   actual.basis = 0;
   const Date a = D(1996, 1, 31), b = D(1996, 3, 1);
-  EXPECT_NEAR(static_cast<double>(YearsBetween(b, a, kAmortizationScreen, actual)), 30.0 / 366, 1e-15);
+  EXPECT_NEAR(static_cast<double>(YearsBetween(b, a, kAmortizationScreen, actual)), 30.0 / 366,
+              1e-15);
   EXPECT_NEAR(static_cast<double>(YearsBetween(b, a, kAmortizationScreen)), 31.0 / 360, 1e-15);
-  EXPECT_NEAR(static_cast<double>(YearsBetween(b, a, kChronologicalScreen, actual)), 30 / 365.25, 1e-15);
+  EXPECT_NEAR(static_cast<double>(YearsBetween(b, a, kChronologicalScreen, actual)), 30 / 365.25,
+              1e-15);
   EXPECT_NEAR(static_cast<double>(PeriodsPerYear(52, actual)), 365.25 / 7, 1e-12);
   EXPECT_NEAR(static_cast<double>(PeriodsPerYear(52)), 360.0 / 7, 1e-12);
   EXPECT_EQ(AddYears(a, 1, actual), AddDays(a, 365));  // 365.25 rounds down
@@ -156,7 +165,8 @@ TEST_F(ConventionsValue, ShortFirstPeriodChangesNoSettingDuringTheCalculation) {
   const SettingsImage before = Encode(gSettings);
   Calc();
   ASSERT_EQ(watch.shown.size(), 1u);
-  EXPECT_EQ(watch.shown[0], "Please note that the amount of your terminating balloon has been ajusted.");
+  EXPECT_EQ(watch.shown[0],
+            "Please note that the amount of your terminating balloon has been ajusted.");
   for (const SettingsImage& seen : watch.seen) EXPECT_EQ(seen, before);
   EXPECT_EQ(Encode(gSettings), before);
   EXPECT_EQ(S(kBalloonAmountField), kComputedStatus);

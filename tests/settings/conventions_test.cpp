@@ -1,8 +1,9 @@
 // The conventions value is the settings record's computational block: the
 // same ten bytes, in and out.
+#include "settings/conventions.h"
+
 #include <gtest/gtest.h>
 
-#include "settings/conventions.h"
 #include "settings/settings.h"
 
 namespace qu {

@@ -1,12 +1,13 @@
 // The chronology runs under the conventions it is handed, its 360-day date
 // search included, and leaves the settings record as it found it.
+#include "settings/conventions.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/settings_guard.h"
 #include "loans/rateconv.h"
-#include "settings/conventions.h"
 #include "settings/settings.h"
 #include "timevalue/chronological.h"
 #include "worksheet/messages.h"
