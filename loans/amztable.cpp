@@ -122,9 +122,9 @@ std::string RateChangeNote(Date date, double ratePercent, double payment) {
   return s;
 }
 
-std::vector<OutputLine> AmortizationHeadingLines(bool extended) {
+std::vector<OutputLine> AmortizationHeadingLines(bool extended, bool ruleOf78) {
   std::vector<OutputLine> lines;
-  if (!extended && gSettings.ruleOf78) lines.push_back(OutputLine{kRule78Title, {}, LineRole::kTitle});
+  if (!extended && ruleOf78) lines.push_back(OutputLine{kRule78Title, {}, LineRole::kTitle});
   const std::vector<std::string> text = AmortizationTableHeading(extended);
   std::vector<std::vector<OutputCell>> cells;
   if (extended) {
@@ -197,7 +197,7 @@ std::vector<OutputLine> AmortizationTotalLines(const AmortizationTableTotals& t,
 }
 
 bool WriteAmortizationTable(Amortization& am, const LoanLine& l, bool extended, OutputSink& sink) {
-  for (const OutputLine& h : AmortizationHeadingLines(extended))
+  for (const OutputLine& h : AmortizationHeadingLines(extended, am.conventions.ruleOf78 != 0))
     if (!sink.Line(h)) return false;
   RowWriter rows(sink, l, extended);
   if (am.UsesStandardTable()) {

@@ -50,13 +50,13 @@ std::vector<std::string> AmortizationTableHeading(bool extended);
 std::string RateChangeNote(Date date, double ratePercent, double payment);
 
 // The title under the Rule of 78 (a title line), then the heading lines.
-std::vector<OutputLine> AmortizationHeadingLines(bool extended);
+std::vector<OutputLine> AmortizationHeadingLines(bool extended, bool ruleOf78);
 OutputLine AmortizationRowLine(const AmortizationTableRow& row, bool extended);
 // The totals line, and under a differing last payment its line.
 std::vector<OutputLine> AmortizationTotalLines(const AmortizationTableTotals& totals, bool extended);
 
-// Runs the loan of `am` (its line `line`) and writes the whole table to
-// sink, finishing it. False when the sink failed or the run was cancelled.
+// Runs the loan of `am` (its line `line`) under its conventions and writes
+// the whole table to sink, finishing it. False when the sink failed or the run was cancelled.
 bool WriteAmortizationTable(Amortization& am, const LoanLine& line, bool extended, OutputSink& sink);
 
 }  // namespace qu
