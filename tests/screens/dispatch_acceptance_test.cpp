@@ -15,12 +15,13 @@
 #include "shell/console/keydecoder.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
-#include "shell/startup.h"
+#include "shell/runstate.h"
 #include "tests/worksheet/headless_console.h"
 #include "timevalue/screens.h"
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/services.h"
 
 namespace qu {
 namespace {
@@ -29,9 +30,9 @@ using testing::HeadlessConsole;
 
 class DispatchHooksTest : public ::testing::Test {
  protected:
-  void SetUp() override { hooksSaved_ = GetDispatchHooks(); }
+  void SetUp() override { hooksSaved_ = GetServices(); }
   void TearDown() override {
-    GetDispatchHooks() = hooksSaved_;
+    GetServices() = hooksSaved_;
     console_.reset();
   }
 
@@ -67,16 +68,16 @@ class DispatchHooksTest : public ::testing::Test {
   }
 
   void Record() {
-    DispatchHooks& h = GetDispatchHooks();
-    h = DispatchHooks{};
+    Services& h = GetServices();
+    h = Services{};
     auto add = [this](std::string s) { calls_.push_back(std::move(s)); };
     h.contextHelp = [add](int screen, int field) {
       add("help " + std::to_string(screen) + "/" + std::to_string(field));
     };
-    h.helpTopic = [add](std::string_view t) { add("topic " + std::string(t)); };
+    h.helpTopic = [add](std::string_view, std::string_view t) { add("topic " + std::string(t)); };
     h.examplesThisScreen = [add](int screen) { add("examples " + std::to_string(screen)); };
     h.examplesAllScreens = [add] { add("all examples"); };
-    h.chooseScript = [add] { add("script"); };
+    h.chooseScript = [add](std::string_view) { add("script"); };
     h.saveScreen = [add](bool ex) { add(ex ? "save examples" : "save screens"); };
     h.openScreen = [add](bool ex) { add(ex ? "open examples" : "open screens"); };
     h.outputChoices = [add] { add("output"); };
@@ -92,7 +93,7 @@ class DispatchHooksTest : public ::testing::Test {
   std::unique_ptr<HeadlessConsole> console_;
   std::function<void()> hookSetup_;
   std::vector<std::string> calls_;
-  DispatchHooks hooksSaved_;
+  Services hooksSaved_;
   RecordingMessages rec_;
   ScopedMessages scope_{&rec_};
 };
@@ -242,10 +243,10 @@ TEST_F(DispatchHooksTest, LeavingAfterSaveOnlyWhenTheScreenWasSaved) {
     int saves = 0;
     hookSetup_ = [&] {
       if (c.save == Save::kNone) {
-        GetDispatchHooks().saveScreen = nullptr;
+        GetServices().saveScreen = nullptr;
         return;
       }
-      GetDispatchHooks().saveScreen = [&, c](bool) {
+      GetServices().saveScreen = [&, c](bool) {
         ++saves;
         if (c.save == Save::kSaves) screenStatus &= static_cast<uint8_t>(~kModifiedBit);
       };
