@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "shell/keytable.h"
 #include "shell/menus.h"
+#include "shell/scancodes.h"
 #include "shell/version.h"
 #include "worksheet/checkio.h"
 #include "worksheet/clearconfirm.h"

@@ -9,7 +9,6 @@
 #include "shell/commands.h"
 #include "shell/console/console.h"
 #include "shell/runstate.h"
-#include "shell/scancodes.h"
 
 namespace qu {
 

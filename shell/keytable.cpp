@@ -139,7 +139,9 @@ const KeyBinding* BindingOf(Key key) {
   return nullptr;
 }
 
-Command Apply(const KeyBinding& b, uint8_t shifts) { return (shifts & b.shiftMask) ? b.shifted : b.command; }
+Command Apply(const KeyBinding& b, uint8_t shifts) {
+  return (shifts & b.shiftMask) ? b.shifted : b.command;
+}
 
 }  // namespace
 
@@ -161,17 +163,22 @@ Command MenuOfLetter(uint8_t ch, int field, bool onComputedCell) {
   for (const MenuLetter& l : kMenuLetters) {
     if (l.ch != ch) continue;
     switch (l.except) {
-      case MenuLetter::kNever: return l.menu;
-      case MenuLetter::kInField78: return field == 78 ? C::kNone : l.menu;
-      case MenuLetter::kInField16: return field == 16 ? C::kNone : l.menu;
-      case MenuLetter::kOnComputedCell: return onComputedCell ? C::kNone : l.menu;
+      case MenuLetter::kNever:
+        return l.menu;
+      case MenuLetter::kInField78:
+        return field == 78 ? C::kNone : l.menu;
+      case MenuLetter::kInField16:
+        return field == 16 ? C::kNone : l.menu;
+      case MenuLetter::kOnComputedCell:
+        return onComputedCell ? C::kNone : l.menu;
     }
   }
   return C::kNone;
 }
 
 bool ToggleFieldTakes(Key key) {
-  return key.ch >= 32 && key.ch < 127 && std::string_view("CHOPVX").find(static_cast<char>(key.ch)) == std::string_view::npos;
+  return key.ch >= 32 && key.ch < 127 &&
+         std::string_view("CHOPVX").find(static_cast<char>(key.ch)) == std::string_view::npos;
 }
 
 }  // namespace qu

@@ -12,6 +12,7 @@ inline constexpr int kPreRelease = 0;
 inline constexpr char kModuleIdentifier[] = "%Vane";
 
 // "3.28-copr"; a pre-release number adds 0xE1 and the number before "-copr".
-std::string VersionText(int major = kVersionMajor, int minor = kVersionMinor, int preRelease = kPreRelease);
+std::string VersionText(int major = kVersionMajor, int minor = kVersionMinor,
+                        int preRelease = kPreRelease);
 
 }  // namespace qu

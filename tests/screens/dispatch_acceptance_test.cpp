@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "loans/screens.h"
 #include "settings/settings.h"
+#include "shell/commands.h"
 #include "shell/console/console.h"
 #include "shell/console/keydecoder.h"
 #include "shell/dispatch.h"
@@ -147,6 +149,50 @@ TEST_F(DispatchHooksTest, KeysReachTheirCommands) {
       {"1234.5<A-k>", {"calculator 1234.500000"}},
       // Keys no table binds do nothing.
       {"<A-b><A-j><C-F4><F11>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(Run(kMortgageScreen, c.keys), c.want);
+  }
+}
+
+// A script or an example asks for a command by its name and reaches the
+// entry point the command's key reaches.
+TEST_F(DispatchHooksTest, CommandsByNameReachWhatTheirKeysReach) {
+  struct Case {
+    const char* keys;
+    const char* command;
+  } cases[] = {
+      {"<F1>", "CONTEXT_HELP"},         {"<C-F1>", "HELP_INDEX"},     {"<A-->", "ABOUT"},
+      {"<A-F1>", "EXAMPLES_THIS_SCREEN"}, {"<S-F1>", "CHOOSE_SCRIPT"}, {"<F2>", "SAVE_SCREEN"},
+      {"<S-C-s>", "SAVE_INTO_EXAMPLES"}, {"<C-r>", "OPEN_SCREEN"},     {"<S-C-r>", "OPEN_EXAMPLES"},
+      {"<C-o>", "OUTPUT_CHOICES"},       {"<C-p>", "PRINT_SCREEN"},    {"<A-3>", "DIRECTORY_SETTINGS"},
+      {"<C-e>", "EDIT_HEADER"},          {"<C-f>", "CHOOSE_HEADER"},   {"<C-l>", "LIFE_EXPECTANCY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Calls byKey = Run(kMortgageScreen, c.keys);
+    ASSERT_FALSE(byKey.empty());
+    Run(kMortgageScreen, "");
+    const std::optional<Command> command = CommandNamed(c.command);
+    ASSERT_TRUE(command);
+    RunCommand(*command);
+    EXPECT_EQ(calls_, byKey);
+  }
+}
+
+// A menu item is carried out under the shifts of the key that opened the
+// menu, as its own key would be.
+TEST_F(DispatchHooksTest, MenuChoicesTakeTheShiftOfTheOpeningKey) {
+  struct Case {
+    const char* keys;
+    Calls want;
+  } cases[] = {
+      {"<A-f><Down><Down><Enter>", {"save screens"}},
+      {"<S-A-f><Down><Down><Enter>", {"save examples"}},
+      {"<S-A-f><Enter>", {"open examples"}},
+      {"<A-f><Down><Down><Down><Down><Enter>", {"output"}},
+      {"<A-f><Esc>", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
