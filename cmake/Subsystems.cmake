@@ -48,3 +48,14 @@ function(qu_tests sub lib)
   endif()
   gtest_discover_tests(test_${sub} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qu_fuzz(name lib): tests/fuzz/<name>_fuzz.cpp becomes the libFuzzer target
+# fuzz_<name>, one of the target "fuzz"; its seeds are tests/fuzz/corpus/<name>/.
+function(qu_fuzz name lib)
+  add_executable(fuzz_${name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp)
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(fuzz_${name} PRIVATE ${lib})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(fuzz_${name} PRIVATE QU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(fuzz fuzz_${name})
+endfunction()

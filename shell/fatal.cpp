@@ -24,6 +24,7 @@ struct sigaction gPrevious[kSignalCount];
 std::terminate_handler gPreviousTerminate = nullptr;
 bool gInstalled = false;
 std::function<void()> gFinish;
+void (*gExit)(int) = ::_exit;
 // The handler runs on its own stack so that a stack overflow can still be shown.
 std::vector<char> gAltStack;
 
@@ -105,6 +106,8 @@ void ShowFatalScreen(int errorNumber, uint64_t offset) {
 
 void SetFatalFinish(std::function<void()> finish) { gFinish = std::move(finish); }
 
+void SetFatalExit(void (*end)(int code)) { gExit = end ? end : ::_exit; }
+
 void InstallFatalHandler() {
   if (gInstalled) return;
   if (gAltStack.empty()) {
@@ -137,6 +140,7 @@ void FatalEnd(int errorNumber, uint64_t offset) {
   // A fault inside the screen itself must not loop back here.
   ShowFatalScreen(errorNumber, offset);
   if (gFinish) gFinish();
+  gExit(kFatalExitCode);
   ::_exit(kFatalExitCode);
 }
 

@@ -35,6 +35,9 @@ void InstallFatalHandler();
 // Runs after the screen (it may dump the screen and restore the terminal);
 // then the process ends with kFatalExitCode.
 void SetFatalFinish(std::function<void()> finish);
+// How the process then ends; _exit by default. The fuzz harness ends in a
+// crash instead, so that the input which led here is kept.
+void SetFatalExit(void (*end)(int code));
 // Puts the previous handlers back (every orderly exit does this first).
 void RestoreFatalHandler();
 bool FatalHandlerInstalled();

@@ -33,7 +33,11 @@ std::optional<std::string> ExtendYear(std::string_view text, char digit, char se
   if (a == std::string_view::npos) return std::nullopt;
   const std::string_view core = text.substr(a, b - a + 1);
   if (core.size() == 7 && std::all_of(core.begin(), core.end(), IsDigit)) {
-    groups[0] = core.substr(0, 2), groups[1] = core.substr(2, 2), groups[2] = core.substr(4);
+    // Appended, not assigned: GCC 12 takes the assignment for a read of
+    // uninitialised memory.
+    groups[0].append(core.substr(0, 2));
+    groups[1].append(core.substr(2, 2));
+    groups[2].append(core.substr(4));
   } else {
     int g = 0;
     bool inGroup = false;

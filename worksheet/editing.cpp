@@ -114,7 +114,8 @@ bool ToggleSign() {
     } else if (c >= '0' && c <= '9') {
       if (i == 0) {
         if (t.back() != ' ') return false;
-        t = "-" + t.substr(0, t.size() - 1);
+        t.pop_back();
+        t.insert(t.begin(), '-');
       } else {
         t[i - 1] = '-';
       }
@@ -672,9 +673,13 @@ void ShowScheduleBox(bool shown) {
   } else {
     Con().FastWrite(top, col, std::string(13, ' '), a);
     Con().FastWrite(top + 1, col, std::string(13, ' '), a);
-    Con().FastWrite(top + 2, col, "\xBF" + std::string(12, ' '), a);
-    Con().FastWrite(top + 3, col, "\xB3" + std::string(12, ' '), a);
-    Con().FastWrite(top + 4, col, "\xD9" + std::string(12, ' '), a);
+    std::string edge(13, ' ');
+    edge[0] = '\xBF';
+    Con().FastWrite(top + 2, col, edge, a);
+    edge[0] = '\xB3';
+    Con().FastWrite(top + 3, col, edge, a);
+    edge[0] = '\xD9';
+    Con().FastWrite(top + 4, col, edge, a);
     Block(23).lastField = 108;
   }
   RebindBlocks();

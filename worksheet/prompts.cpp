@@ -80,7 +80,8 @@ Key MessageBox(std::string_view text) {
   con.FlushKeys();
   LineGuard saved;
   con.SetCursorShape(CursorShape::Hidden);
-  std::string s = " " + std::string(text);
+  std::string s(1, ' ');
+  s.append(text);
   if (s.size() > size_t(kCols)) s.resize(kCols);
   Rect line{1, kRows, kCols, kRows};
   con.SetWindow(line);
@@ -285,7 +286,8 @@ void ConsoleMessages::ShowNotice(std::string_view text) {
   Console& con = Con();
   if (!noticeShown_) con.ReadCells(kRows, 1, kCols, savedLine_);
   noticeShown_ = true;
-  std::string s = " " + std::string(text);
+  std::string s(1, ' ');
+  s.append(text);
   s.resize(kCols, ' ');
   con.FastWrite(kRows, 1, s, Attr(PaletteUse::kMessage));
 }

@@ -642,8 +642,7 @@ void KeyDecoder::DispatchCsi(std::string_view params, char f, uint8_t extraMods)
     case 'P':
     case 'Q':
     case 'S':
-      if (eventType == 3) return;
-      LetterKey(f, b);
+      if (eventType == 3 || !LetterKey(f, b)) return;
       SyncHeld(xmods);
       Emit({b, 0, static_cast<uint8_t>(ModsOf(xmods) | extraMods)});
       return;

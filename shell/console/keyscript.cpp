@@ -66,7 +66,12 @@ ScriptItem EventItem(const InputEvent& e, std::string token) {
   return it;
 }
 
-std::string Quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
+std::string Quoted(std::string_view token) {
+  std::string q(1, '"');
+  q.append(token);
+  q += '"';
+  return q;
+}
 
 // One bracketed token (without its brackets); items are appended to out.
 std::string ParseBracket(std::string_view body, const std::string& token, std::vector<ScriptItem>& out) {

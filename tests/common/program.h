@@ -135,7 +135,10 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
   }
   std::string cmd =
       "cd " + ShellQuote(dir) + " && " + env + (env.empty() ? "" : " ") + ShellQuote(program);
-  for (const std::string& a : args) cmd += " " + ShellQuote(a);
+  for (const std::string& a : args) {
+    cmd += ' ';
+    cmd += ShellQuote(a);
+  }
   cmd += " 2>" + ShellQuote(errFile);
   RunResult r = RunShell(cmd);
   if (errFile != "/dev/null") r.err = ReadFile(errFile);

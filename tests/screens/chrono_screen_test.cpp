@@ -78,7 +78,7 @@ TEST_F(ChronoScreen, DepositWaitsForPerYrThenAccumulatesMonthly) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2Lf", balance);
   std::string expected = text;
-  expected.insert(expected.size() - 6, ",");
+  expected.insert(expected.size() - 6, 1, ',');
   EXPECT_EQ(Trim(Cols(dumps[1][Row(2) - 1], 11, 22)), expected);
   EXPECT_EQ(Trim(Cols(dumps[1][Row(1) - 1], 40, 51)), "1,200.00");
 }

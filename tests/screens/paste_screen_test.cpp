@@ -115,7 +115,10 @@ TEST_F(PasteScreen, WhatTheCellCannotTakeIsRefusedWithAMessage) {
     const Dump d = Run(std::string(c.cell.tabs) + "<Paste>" + c.pasted + "</Paste>");
     std::string message = c.message;
     // The tab shows as a blank.
-    if (size_t t = message.find("<Tab>"); t != std::string::npos) message.replace(t, 5, " ");
+    if (size_t t = message.find("<Tab>"); t != std::string::npos) {
+      message[t] = ' ';
+      message.erase(t + 1, 4);
+    }
     EXPECT_EQ(Row25(d), message);
     EXPECT_EQ(Shown(d, c.cell), c.kept);
   }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -259,6 +261,27 @@ TEST(FatalScreen, HelpLineFitsTheRow) {
   const std::string prompt = "   Any key to print screen, or <Esc> to exit.";
   ASSERT_GT(l.size(), prompt.size());
   EXPECT_EQ(l.substr(l.size() - prompt.size()), prompt);
+}
+
+// The fuzz harness relies on its own end being reached, after the finish.
+TEST(FatalScreen, EndsThroughTheEndItWasGivenAfterTheFinish) {
+  EXPECT_EXIT(
+      {
+        SetFatalFinish([] { std::fputs("finish;", stderr); });
+        SetFatalExit([](int code) {
+          std::fprintf(stderr, "end %d;", code);
+          ::_exit(40 + code);
+        });
+        FatalEnd(kUncaughtExceptionError, 0);
+      },
+      ::testing::ExitedWithCode(40 + kFatalExitCode), "finish;end 3;");
+  // An end that returns still ends the process.
+  EXPECT_EXIT(
+      {
+        SetFatalExit([](int) {});
+        FatalEnd(kUncaughtExceptionError, 0);
+      },
+      ::testing::ExitedWithCode(kFatalExitCode), "");
 }
 
 }  // namespace
