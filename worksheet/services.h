@@ -4,6 +4,7 @@
 // nothing), so every caller asks through Call or Ask below.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct Services {
   // an example was chosen and loaded.
   std::function<bool(std::string_view code)> chooseExample;
   std::function<void(std::string_view extension)> chooseScript;
+  // Runs the named calculation script.
+  std::function<void(std::string_view name)> runScript;
   // A command by its name (the command table's), as a script or an example
   // asks for it; false for a name no command has.
   std::function<bool(std::string_view name)> runCommand;
@@ -30,6 +33,13 @@ struct Services {
   std::function<void(int screen, int field)> contextHelp;
   // code: the help file's screen code, empty for the general topics.
   std::function<void(std::string_view code, std::string_view topic)> helpTopic;
+
+  // --- file dialogs ----------------------------------------------------------------
+  // The one-line name prompt on line 25: a path, or empty when given up. An
+  // empty prompt is the default one; an empty extension lets the user type it.
+  std::function<std::string(std::string_view directory, std::string_view prompt,
+                            std::string_view extension, bool maskMode)>
+      askFileName;
 
   // --- saved worksheets ----------------------------------------------------------
   // intoExamples: the example collection of this screen kind in the home
@@ -55,6 +65,9 @@ struct Services {
   std::function<void(double value)> calculator;
   std::function<void(double dayNumber)> calendar;
   std::function<void()> lifeExpectancy;
+  // The survival probability of the loaded life tables at a day number for
+  // a survival code.
+  std::function<long double(int32_t dayNumber, int code)> survivalAt;
 
   // --- settings and headers ----------------------------------------------------------
   std::function<void(int which)> settingsScreen;  // 1..4
