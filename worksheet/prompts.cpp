@@ -5,6 +5,7 @@
 
 #include "shell/console/keys.h"
 #include "worksheet/lineeditor.h"
+#include "worksheet/modal.h"
 #include "worksheet/numbers.h"
 #include "worksheet/palette.h"
 #include "worksheet/windows.h"
@@ -24,93 +25,61 @@ bool LabelChar(uint8_t c) {
          c == 249 || c == 255;
 }
 
-// Line 25 with the cursor, its shape, the attribute, the text and mouse
-// windows and the pointer's visibility, as they were before something was
-// written over it. The windows come back as they were rather than as the
-// level's rectangle, so a framed window keeps its longer text window.
-struct LineGuard {
-  Cell line[kCols];
-  Rect window, mouseWindow;
-  int row, col;
-  CursorShape shape;
-  uint8_t attr;
-  bool pointer;
-  LineGuard() {
-    Console& con = Con();
-    con.ReadCells(kRows, 1, kCols, line);
-    window = con.Window();
-    mouseWindow = con.MouseWindow();
-    row = con.CursorRow();
-    col = con.CursorCol();
-    shape = con.GetCursorShape();
-    attr = con.TextAttr();
-    pointer = con.MouseShown();
-  }
-  void Restore() {
-    Console& con = Con();
-    con.WriteCells(kRows, 1, kCols, line);
-    con.SetWindow(window);
-    con.ConfineMouse(mouseWindow);
-    con.SetTextAttr(attr);
-    con.SetCursor(row, col);
-    con.SetCursorShape(shape);
-    if (pointer)
-      con.ShowMouse();
-    else
-      con.HideMouse();
-  }
-};
-
-// One key for a prompt, with the pointer shown while waiting when the mouse
-// takes part.
-Key ReadPromptKey(bool withMouse) {
-  Console& con = Con();
-  if (!withMouse) return con.ReadKey();
-  bool shown = con.MouseShown();
-  con.ShowMouse();
-  Key k = con.ReadKeyOrButton();
-  if (!shown) con.HideMouse();
-  return k;
-}
-
 }  // namespace
 
-Key MessageBox(std::string_view text) {
-  Console& con = Con();
-  con.FlushKeys();
-  LineGuard saved;
-  con.SetCursorShape(CursorShape::Hidden);
-  std::string s(1, ' ');
-  s.append(text);
-  if (s.size() > size_t(kCols)) s.resize(kCols);
-  Rect line{1, kRows, kCols, kRows};
-  con.SetWindow(line);
-  con.ConfineMouse(line);
-  con.SetTextAttr(Attr(PaletteUse::kMessage));
-  // A full line is written short of its last cell so the window does not scroll.
-  con.Write(std::string_view(s).substr(0, kCols - 1));
-  con.ClearToEol();
-  if (s.size() == size_t(kCols)) con.FastWrite(kRows, kCols, s.substr(kCols - 1), Attr(PaletteUse::kMessage));
+namespace {
 
-  Key k;
-  if (con.MousePresent()) {
-    con.MoveMouse(kRows, std::min(int(s.size()) + 1, kCols));
-    con.ShowMouse();
-    k = con.ReadKeyOrButton();
-    con.HideMouse();
-    if (IsLeftButton(k)) {
+// The message on line 25, waiting for one key or click.
+class MessageBoxModal : public ModalOf<Key> {
+ public:
+  explicit MessageBoxModal(std::string_view text) : text_(text) {}
+  ModalInput Input() const override { return ModalInput::kButtons; }
+  ModalRestore Restore() const override { return ModalRestore::kScreen; }
+
+  ModalStep Open() override {
+    Console& con = Con();
+    con.SetCursorShape(CursorShape::Hidden);
+    std::string s(1, ' ');
+    s.append(text_);
+    if (s.size() > size_t(kCols)) s.resize(kCols);
+    Rect line{1, kRows, kCols, kRows};
+    con.SetWindow(line);
+    con.ConfineMouse(line);
+    con.SetTextAttr(Attr(PaletteUse::kMessage));
+    // A full line is written short of its last cell so the window does not scroll.
+    con.Write(std::string_view(s).substr(0, kCols - 1));
+    con.ClearToEol();
+    if (s.size() == size_t(kCols)) con.FastWrite(kRows, kCols, s.substr(kCols - 1), Attr(PaletteUse::kMessage));
+    if (con.MousePresent()) con.MoveMouse(kRows, std::min(int(s.size()) + 1, kCols));
+    return ModalStep::kStay;
+  }
+
+  ModalStep OnKey(Key k) override {
+    Console& con = Con();
+    if (con.MousePresent() && IsLeftButton(k)) {
       if (auto label = KeyFromLabel(con.MouseRow(), con.MouseCol())) k = *label;
-    } else if (IsRightButton(k)) {
+    } else if (con.MousePresent() && IsRightButton(k)) {
       k = kEscKey;
     } else {
       k.ch = Upper(k.ch);
     }
-  } else {
-    k = con.ReadKey();
-    k.ch = Upper(k.ch);
+    result = k;
+    return ModalStep::kDone;
   }
-  saved.Restore();
-  return k;
+
+  // Any key answers a message, a paste too.
+  ModalStep OnPaste(const std::string&) override { return OnKey(Key::FromCode(kPasteCode)); }
+
+ private:
+  std::string_view text_;
+};
+
+}  // namespace
+
+Key MessageBox(std::string_view text) {
+  Con().FlushKeys();
+  MessageBoxModal box(text);
+  return RunModal(box);
 }
 
 bool AskYesNoBox(std::string_view text, Key* key) {
@@ -150,13 +119,23 @@ std::optional<Key> KeyFromLabel(int row, int col) {
   return std::nullopt;
 }
 
-char ReadYesNoEsc(bool defaultYes, bool mouseAllowed) {
-  Console& con = Con();
-  SetEntryCursor();
-  con.FlushKeys();
-  const bool withMouse = mouseAllowed && con.MousePresent();
-  for (;;) {
-    Key k = ReadPromptKey(withMouse);
+namespace {
+
+// Y, N or Esc at the cursor; Y and N are echoed and stay.
+class YesNoModal : public ModalOf<char> {
+ public:
+  YesNoModal(bool defaultYes, bool mouseAllowed) : defaultYes_(defaultYes), mouseAllowed_(mouseAllowed) {}
+  ModalInput Input() const override { return mouseAllowed_ ? ModalInput::kButtons : ModalInput::kKeys; }
+  ModalRestore Restore() const override { return ModalRestore::kNothing; }
+
+  ModalStep Open() override {
+    SetEntryCursor();
+    Con().FlushKeys();
+    return ModalStep::kStay;
+  }
+
+  ModalStep OnKey(Key k) override {
+    Console& con = Con();
     uint8_t c;
     if (IsRightButton(k)) {
       c = 27;
@@ -167,27 +146,57 @@ char ReadYesNoEsc(bool defaultYes, bool mouseAllowed) {
     } else {
       c = Upper(k.ch);
     }
-    if (c == 13) c = defaultYes ? 'Y' : 'N';
-    if (c == 27) return 27;
+    if (c == 13) c = defaultYes_ ? 'Y' : 'N';
+    if (c == 27) {
+      result = 27;
+      return ModalStep::kDone;
+    }
     if (c == 'Y' || c == 'N') {
       con.Write(std::string(1, char(c)));
-      return char(c);
+      result = char(c);
+      return ModalStep::kDone;
     }
+    return ModalStep::kStay;
   }
+
+ private:
+  bool defaultYes_, mouseAllowed_;
+};
+
+// The text and the number on line 25 until any key.
+class NoticeModal : public Modal {
+ public:
+  NoticeModal(std::string_view text, long number) : text_(text), number_(number) {}
+  ModalRestore Restore() const override { return ModalRestore::kScreen; }
+
+  ModalStep Open() override {
+    Console& con = Con();
+    std::string s(text_.substr(0, kCols - 1));
+    s += std::to_string(number_);
+    con.FastWrite(kRows, 1, s, Attr(PaletteUse::kMessage));
+    con.FlushKeys();
+    return ModalStep::kStay;
+  }
+  ModalStep OnKey(Key) override { return ModalStep::kDone; }
+  ModalStep OnPaste(const std::string&) override { return ModalStep::kDone; }
+
+ private:
+  std::string_view text_;
+  long number_;
+};
+
+}  // namespace
+
+char ReadYesNoEsc(bool defaultYes, bool mouseAllowed) {
+  YesNoModal ask(defaultYes, mouseAllowed);
+  return RunModal(ask);
 }
 
 bool ReadYesNo(bool defaultYes) { return ReadYesNoEsc(defaultYes, true) == 'Y'; }
 
 void NoticeWithNumber(std::string_view text, long number) {
-  Console& con = Con();
-  Cell line[kCols];
-  con.ReadCells(kRows, 1, kCols, line);
-  std::string s(text.substr(0, kCols - 1));
-  s += std::to_string(number);
-  con.FastWrite(kRows, 1, s, Attr(PaletteUse::kMessage));
-  con.FlushKeys();
-  con.ReadKey();
-  con.WriteCells(kRows, 1, kCols, line);
+  NoticeModal notice(text, number);
+  RunModal(notice);
 }
 
 Key ReadKeyOrMove() {
