@@ -8,6 +8,7 @@
 #include "shell/keytable.h"
 #include "shell/runstate.h"
 #include "shell/version.h"
+#include "worksheet/modal.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
 #include "worksheet/services.h"
@@ -180,66 +181,27 @@ void Define(MenuDef& m, std::string title, int column, int row, int width, Key m
   m.count = i;
 }
 
-// --- input --------------------------------------------------------------------
-
-struct Input {
-  bool moved = false;   // the pointer changed cells
-  bool hasKey = false;  // a key or a button press to act on
-  Key key;
-};
-
-// The next thing to act on, taken one input event at a time: a key is acted
-// on before the events behind it are fetched, so what follows it in a script
-// (a screen dump above all) sees the screen as that key left it.
-Input NextInput() {
-  Console& con = Con();
-  Input in;
-  for (;;) {
-    const int row = con.MouseRow(), col = con.MouseCol();
-    const bool left = con.LeftButtonDown(), right = con.RightButtonDown();
-    bool got = con.PumpEvent(0);
-    if (!got) {
-      // Nothing more is waiting, so looking at the queue fetches nothing.
-      if (con.KeyOrButtonPressed()) {
-        in.hasKey = true;
-        in.key = con.ReadKeyOrButton();
-        return in;
-      }
-      got = con.PumpEvent(-1);
-      if (!got) continue;
-    }
-    const bool pressed = (!left && con.LeftButtonDown()) || (!right && con.RightButtonDown());
-    const bool released = (left && !con.LeftButtonDown()) || (right && !con.RightButtonDown());
-    in.moved = con.MouseRow() != row || con.MouseCol() != col;
-    if (released && !pressed) {
-      if (in.moved) return in;
-      continue;
-    }
-    if (in.moved && !pressed) return in;
-    // A key or a press: the queue now holds it.
-    if (con.KeyOrButtonPressed()) {
-      in.hasKey = true;
-      in.key = con.ReadKeyOrButton();
-    }
-    if (in.hasKey || in.moved) return in;
-  }
-}
-
 // --- drawing and running one menu --------------------------------------------
 
-class MenuRun {
+// One pass of a menu: shown, run, closed. redraw is set when the colour
+// scheme changed.
+class MenuRun : public ModalOf<Command> {
  public:
-  explicit MenuRun(MenuDef& m) : m_(m), a_(CurrentAttrs()), con_(Con()) {}
+  MenuRun(MenuDef& m, bool fromBarPress) : m_(m), a_(CurrentAttrs()), con_(Con()), fromBarPress_(fromBarPress) {}
 
-  // One pass: shown, run, closed. redraw is set when the colour scheme changed.
-  Command Pass(bool fromBarPress, bool& redraw);
+  bool redraw = false;
+
+  ModalInput Input() const override { return ModalInput::kEvents; }
+  ModalStep Open() override;
+  ModalStep OnKey(Key k) override;
+  ModalStep OnMove() override;
 
  private:
   int ItemRow(int item) const { return m_.row + item - 1; }
   bool HotLetter(int item) const {
     return m_.hotLetters && a_.hotLetters && !m_.items[item - 1].empty() && uint8_t(m_.items[item - 1][0]) > '-';
   }
-  void Open();
+  void Draw();
   void DrawItem(int item);
   void Highlight(int item, bool byKeyboard);
   void MovePointerTo(int item);
@@ -252,9 +214,12 @@ class MenuRun {
   MenuDef& m_;
   MenuAttrs a_;
   Console& con_;
+  bool fromBarPress_;
+  bool mouse_ = false;
+  int lastRow_ = 0;
 };
 
-void MenuRun::Open() {
+void MenuRun::Draw() {
   const int lastRow = m_.row + m_.count - 1;
   if (m_.pullDown) {
     OpenFramedWindow(m_.column, m_.row, m_.column + m_.width, lastRow, a_.box, a_.box);
@@ -428,37 +393,37 @@ bool MenuRun::HandleKey(Key k, Command& result, bool& redraw) {
   return false;
 }
 
-Command MenuRun::Pass(bool fromBarPress, bool& redraw) {
-  Open();
-  const bool mouse = con_.MousePresent();
+ModalStep MenuRun::Open() {
+  Draw();
+  mouse_ = con_.MousePresent();
   const int start = m_.lastItem;
   m_.currentItem = 0;
   const int first = start >= 1 && start <= m_.count && m_.enabled[start - 1] ? start : 0;
-  const bool drag = fromBarPress && m_.pullDown && mouse && con_.LeftButtonDown();
+  const bool drag = fromBarPress_ && m_.pullDown && mouse_ && con_.LeftButtonDown();
   // A pointer being dragged stays where the hand holds it.
   if (!drag) MovePointerTo(first);
   Highlight(first, false);
 
-  Command result = Command::kNone;
   bool done = false;
   if (drag) done = Drag(result);
-  if (mouse) con_.HideMouse();
-  int lastRow = con_.MouseRow();
-  while (!done) {
-    const Input in = NextInput();
-    if (mouse && in.moved && con_.MouseRow() != lastRow) {
-      const int row = con_.MouseRow();
-      TrackRow(row, row - lastRow);
-      lastRow = row;
-    }
-    if (in.hasKey) {
-      done = HandleKey(in.key, result, redraw);
-      lastRow = con_.MouseRow();
-    }
+  if (mouse_) con_.HideMouse();
+  lastRow_ = con_.MouseRow();
+  return done ? ModalStep::kDone : ModalStep::kStay;
+}
+
+ModalStep MenuRun::OnMove() {
+  if (mouse_ && con_.MouseRow() != lastRow_) {
+    const int row = con_.MouseRow();
+    TrackRow(row, row - lastRow_);
+    lastRow_ = row;
   }
-  m_.lastItem = m_.currentItem;
-  CloseWindow();
-  return result;
+  return ModalStep::kStay;
+}
+
+ModalStep MenuRun::OnKey(Key k) {
+  const bool done = HandleKey(k, result, redraw);
+  lastRow_ = con_.MouseRow();
+  return done ? ModalStep::kDone : ModalStep::kStay;
 }
 
 }  // namespace
@@ -596,9 +561,10 @@ void DrawMenuBar() {
 Command RunMenu(int screen, MenuDef& menu, bool fromBarPress) {
   for (;;) {
     if (menu.update) menu.update(menu, screen);
-    bool redraw = false;
-    const Command k = MenuRun(menu).Pass(fromBarPress, redraw);
-    if (!redraw) return k;
+    MenuRun run(menu, fromBarPress);
+    const Command k = RunModal(run);
+    menu.lastItem = menu.currentItem;
+    if (!run.redraw) return k;
     fromBarPress = false;
   }
 }
@@ -749,75 +715,101 @@ void DrawGlobalDescription(int task, uint8_t box) {
   }
 }
 
-}  // namespace
+// The three tasks with the description of the highlighted one; the result
+// is the task chosen, 0 for none.
+class GlobalOptionsModal : public ModalOf<int> {
+ public:
+  ModalInput Input() const override { return ModalInput::kEvents; }
 
-void RunGlobalOptions() {
-  Console& con = Con();
-  const uint8_t box = Attr(PaletteUse::kMenu);
-  OpenTitledWindow(kGlobalLeft, kGlobalTop, 60, 11, box, "Global Options", kGlobalKeyLine);
-  con.SetCursorShape(CursorShape::Hidden);
-  // Moves above the first task count as Up too.
-  con.ConfineMouse(Rect{1, 1, kCols, kRows});
-  con.FastWrite(12, 18, "\xC3" + std::string(43, '\xC4') + "\xB4", box);
-  for (int row = 13; row <= 19; ++row) con.FastWrite(row, 18, "\xB3" + std::string(43, ' ') + "\xB3", box);
-  con.FastWrite(20, 18, "\xC0" + std::string(43, '\xC4') + "\xD9", box);
+  ModalStep Open() override {
+    Console& con = Con();
+    OpenTitledWindow(kGlobalLeft, kGlobalTop, 60, 11, box_, "Global Options", kGlobalKeyLine);
+    con.SetCursorShape(CursorShape::Hidden);
+    // Moves above the first task count as Up too.
+    con.ConfineMouse(Rect{1, 1, kCols, kRows});
+    con.FastWrite(12, 18, "\xC3" + std::string(43, '\xC4') + "\xB4", box_);
+    for (int row = 13; row <= 19; ++row) con.FastWrite(row, 18, "\xB3" + std::string(43, ' ') + "\xB3", box_);
+    con.FastWrite(20, 18, "\xC0" + std::string(43, '\xC4') + "\xD9", box_);
+    for (int t = 1; t <= 3; ++t) DrawGlobalTask(t, t == task_, box_);
+    DrawGlobalDescription(task_, box_);
+    mouse_ = con.MousePresent();
+    Home();
+    return ModalStep::kStay;
+  }
 
-  int task = 1;
-  for (int t = 1; t <= 3; ++t) DrawGlobalTask(t, t == task, box);
-  DrawGlobalDescription(task, box);
-  auto moveTo = [&](int t) {
-    DrawGlobalTask(task, false, box);
-    task = t;
-    DrawGlobalTask(task, true, box);
-    DrawGlobalDescription(task, box);
-  };
+  // A key wins over the move that came with it.
+  ModalStep OnEvent(const ModalEvent& in) override { return in.hasKey ? Take(in.key) : OnMove(); }
 
-  const bool mouse = con.MousePresent();
-  auto home = [&] {
-    if (mouse) con.MoveMouse(kGlobalTop + task - 1, kGlobalLeft);
-  };
-  home();
-  int chosen = 0;
-  for (bool done = false; !done;) {
-    const Input in = NextInput();
-    Key k = in.key;
-    if (!in.hasKey) {
-      if (!mouse || !in.moved) continue;
-      const int row = kGlobalTop + task - 1;
-      if (con.MouseRow() == row) {
-        home();  // sideways moves do nothing here
-        continue;
-      }
-      k = con.MouseRow() > row ? kDown : kUp;
-      con.Delay(80);
+  ModalStep OnMove() override {
+    Console& con = Con();
+    if (!mouse_) return ModalStep::kStay;
+    const int row = kGlobalTop + task_ - 1;
+    if (con.MouseRow() == row) {
+      Home();  // sideways moves do nothing here
+      return ModalStep::kStay;
     }
+    const Key k = con.MouseRow() > row ? kDown : kUp;
+    con.Delay(80);
+    return OnKey(k);
+  }
+
+  ModalStep OnKey(Key k) override {
+    bool done = false;
     const uint8_t upper = k.ch >= 'a' && k.ch <= 'z' ? uint8_t(k.ch - 32) : k.ch;
     if (k == kUp || k == kPgUp) {
-      moveTo(task == 1 ? 3 : task - 1);
+      MoveTo(task_ == 1 ? 3 : task_ - 1);
     } else if (k == kDown || k == kPgDn) {
-      moveTo(task == 3 ? 1 : task + 1);
+      MoveTo(task_ == 3 ? 1 : task_ + 1);
     } else if (k == kF10 || k.ch == kEnterChar) {
-      chosen = task;
+      result = task_;
     } else if (upper == 'M') {
-      chosen = 1;
+      result = 1;
     } else if (upper == 'O' || upper == 'P') {
-      chosen = 2;
+      result = 2;
     } else if (upper == 'T') {
-      chosen = 3;
+      result = 3;
     } else if (k.ch == kEscChar || IsButton(k, kRightButtonScan)) {
       done = true;
     } else if (k == kF1 || k == kAltH) {
       static constexpr const char* kTopics[] = {"Global merge", "Global output", "Global table"};
-      Call(S().helpTopic, "", kTopics[task - 1]);
+      Call(S().helpTopic, "", kTopics[task_ - 1]);
     } else if (k.ch == kCtrlP) {
       Call(S().copyScreenToPrinter, true);
     } else if (k.ch == kCtrlO) {
       Call(S().copyScreenQuestion, true);
     }
-    if (chosen) done = true;
-    home();
+    if (result) done = true;
+    Home();
+    return done ? ModalStep::kDone : ModalStep::kStay;
   }
-  CloseWindow();
+
+  // Passed by like any key this window does not know.
+  ModalStep OnPaste(const std::string&) override {
+    Home();
+    return ModalStep::kStay;
+  }
+
+ private:
+  void Home() {
+    if (mouse_) Con().MoveMouse(kGlobalTop + task_ - 1, kGlobalLeft);
+  }
+  void MoveTo(int t) {
+    DrawGlobalTask(task_, false, box_);
+    task_ = t;
+    DrawGlobalTask(task_, true, box_);
+    DrawGlobalDescription(task_, box_);
+  }
+
+  const uint8_t box_ = Attr(PaletteUse::kMenu);
+  int task_ = 1;
+  bool mouse_ = false;
+};
+
+}  // namespace
+
+void RunGlobalOptions() {
+  GlobalOptionsModal window;
+  const int chosen = RunModal(window);
   if (!chosen || !S().askGlobalMask) return;
   const std::string mask = S().askGlobalMask();
   if (mask.empty()) return;

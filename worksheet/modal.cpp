@@ -58,13 +58,6 @@ Key ReadWithButtons() {
   return k;
 }
 
-ModalStep Hand(Modal& modal, Key k) {
-  Console& con = Con();
-  if (k.code() == kPasteCode) return modal.OnPaste(con.PastedText());
-  if (!IsButton(k) && (con.LeftButtonDown() || con.RightButtonDown())) con.ForgetButtons();
-  return modal.OnKey(k);
-}
-
 }  // namespace
 
 ModalEvent NextModalEvent() {
@@ -101,6 +94,19 @@ ModalEvent NextModalEvent() {
   }
 }
 
+ModalStep Modal::Take(Key k) {
+  Console& con = Con();
+  if (k.code() == kPasteCode) return OnPaste(con.PastedText());
+  if (!IsButton(k) && (con.LeftButtonDown() || con.RightButtonDown())) con.ForgetButtons();
+  return OnKey(k);
+}
+
+ModalStep Modal::OnEvent(const ModalEvent& in) {
+  ModalStep step = in.moved ? OnMove() : ModalStep::kStay;
+  if (step == ModalStep::kStay && in.hasKey) step = Take(in.key);
+  return step;
+}
+
 void RunModal(Modal& modal) {
   Console& con = Con();
   const int level = WindowLevel();
@@ -109,14 +115,9 @@ void RunModal(Modal& modal) {
   ModalStep step = modal.Open();
   while (step == ModalStep::kStay) {
     switch (modal.Input()) {
-      case ModalInput::kKeys: step = Hand(modal, con.ReadKey()); break;
-      case ModalInput::kButtons: step = Hand(modal, ReadWithButtons()); break;
-      case ModalInput::kEvents: {
-        const ModalEvent in = NextModalEvent();
-        if (in.moved) step = modal.OnMove();
-        if (step == ModalStep::kStay && in.hasKey) step = Hand(modal, in.key);
-        break;
-      }
+      case ModalInput::kKeys: step = modal.Take(con.ReadKey()); break;
+      case ModalInput::kButtons: step = modal.Take(ReadWithButtons()); break;
+      case ModalInput::kEvents: step = modal.OnEvent(NextModalEvent()); break;
     }
   }
   while (WindowLevel() > level) CloseWindow();

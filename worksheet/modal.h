@@ -13,6 +13,20 @@ namespace qu {
 
 enum class ModalStep { kStay, kDone };
 
+class Modal;
+void RunModal(Modal& modal);
+
+// The next input of a kEvents component: a pointer that changed cells, a
+// key or press to act on, or both. A key is acted on before the events
+// behind it are fetched, so what follows it in a script (a screen dump above
+// all) sees the screen as that key left it.
+struct ModalEvent {
+  bool moved = false;
+  bool hasKey = false;
+  Key key;
+};
+ModalEvent NextModalEvent();
+
 // How the loop reads input for a component.
 enum class ModalInput {
   kKeys,     // keys only; clicks move the pointer and are passed by
@@ -42,6 +56,16 @@ class Modal {
   virtual ModalStep OnMove() { return ModalStep::kStay; }
   // A paste, which reaches no one as typed keys; passed by unless taken.
   virtual ModalStep OnPaste(const std::string& /*text*/) { return ModalStep::kStay; }
+  // One event of a kEvents component: the move, then the key.
+  virtual ModalStep OnEvent(const ModalEvent& in);
+
+ protected:
+  // A key read by the loop: a paste goes to OnPaste, a key after a lost
+  // release forgets the buttons, and the rest goes to OnKey.
+  ModalStep Take(Key k);
+
+ private:
+  friend void RunModal(Modal& modal);
 };
 
 // A component with a result for RunModal to hand back.
@@ -53,7 +77,8 @@ class ModalOf : public Modal {
 
 // Runs the component until it is done. A key that comes while a button is
 // still counted down means the release was lost (a focus change, a
-// multiplexer): the buttons are forgotten before the key is handed on. When
+// multiplexer): the buttons are forgotten before the key is handed on, so
+// the next press counts as one. When
 // input runs out or the program fails, the exception passes through with the
 // screen as the last input left it, for the final picture to show.
 void RunModal(Modal& modal);
@@ -63,16 +88,5 @@ R RunModal(ModalOf<R>& modal) {
   RunModal(static_cast<Modal&>(modal));
   return modal.result;
 }
-
-// The next input of a kEvents component: a pointer that changed cells, a
-// key or press to act on, or both. A key is acted on before the events
-// behind it are fetched, so what follows it in a script (a screen dump above
-// all) sees the screen as that key left it.
-struct ModalEvent {
-  bool moved = false;
-  bool hasKey = false;
-  Key key;
-};
-ModalEvent NextModalEvent();
 
 }  // namespace qu
