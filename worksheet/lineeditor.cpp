@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "worksheet/modal.h"
 #include "worksheet/windows.h"
 
 namespace qu {
@@ -21,7 +22,7 @@ CharSet PrintableChars() {
 
 namespace {
 
-class Editor {
+class Editor : public ModalOf<Key> {
  public:
   Editor(std::string& text, int maxLength, const CharSet& allowed, bool mouse)
       : text_(text), max_(std::clamp(maxLength, 1, 255)), allowed_(allowed) {
@@ -31,7 +32,11 @@ class Editor {
     mouse_ = mouse && con.MousePresent();
   }
 
-  Key Run() {
+  ModalInput Input() const override { return mouse_ ? ModalInput::kButtons : ModalInput::kKeys; }
+  // The text stays where it was edited.
+  ModalRestore Restore() const override { return ModalRestore::kNothing; }
+
+  ModalStep Open() override {
     Console& con = Con();
     operatorMode_ = text_ == kOperatorModeText;
     if (operatorMode_) text_.clear();
@@ -40,26 +45,30 @@ class Editor {
     pos_ = 1;
     PlaceCursor();
     if (mouse_) con.MoveMouse(row_, start_);
-    for (;;) {
-      SetEntryCursor();
-      Key k = ReadOne();
-      std::optional<Key> end = Handle(k);
-      if (!end && operatorMode_) end = OperatorEnd(k);
-      if (end) return *end;
+    SetEntryCursor();
+    return ModalStep::kStay;
+  }
+
+  ModalStep OnKey(Key k) override {
+    std::optional<Key> end = Handle(k);
+    if (!end && operatorMode_) end = OperatorEnd(k);
+    if (end) {
+      result = *end;
+      return ModalStep::kDone;
     }
+    SetEntryCursor();
+    return ModalStep::kStay;
+  }
+
+  ModalStep OnPaste(const std::string& text) override {
+    // Pasted text is typed; its line ends and tabs end nothing.
+    for (char c : text)
+      if (uint8_t(c) >= 32 && uint8_t(c) <= 127) Handle(Key{uint8_t(c), 0});
+    SetEntryCursor();
+    return ModalStep::kStay;
   }
 
  private:
-  Key ReadOne() {
-    Console& con = Con();
-    if (!mouse_) return con.ReadKey();
-    bool shown = con.MouseShown();
-    con.ShowMouse();
-    Key k = con.ReadKeyOrButton();
-    if (!shown) con.HideMouse();
-    return k;
-  }
-
   int Len() const { return int(text_.size()); }
 
   // The text from the start column, blanking what a shorter text left
@@ -91,12 +100,6 @@ class Editor {
       return std::nullopt;
     }
     if (k.ch == 13) return operatorMode_ ? Key{'=', 0} : k;
-    if (k.code() == kPasteCode) {
-      // Pasted text is typed; its line ends and tabs end nothing.
-      for (char c : con.PastedText())
-        if (uint8_t(c) >= 32 && uint8_t(c) <= 127) Handle(Key{uint8_t(c), 0});
-      return std::nullopt;
-    }
     if (k.ch == 0) {
       switch (k.scan) {
         case 80: return k;  // Down
@@ -178,7 +181,8 @@ class Editor {
 }  // namespace
 
 Key EditLine(std::string& text, int maxLength, const CharSet& allowed, bool mouse) {
-  return Editor(text, maxLength, allowed, mouse).Run();
+  Editor editor(text, maxLength, allowed, mouse);
+  return RunModal(editor);
 }
 
 Key EditLineAndNewLine(std::string& text, int maxLength, const CharSet& allowed, bool mouse) {
