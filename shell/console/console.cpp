@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <stdexcept>
 
-#include "shell/console/headless.h"
+#include "shell/console/framedump.h"
 
 namespace qu {
 namespace {
@@ -418,16 +418,17 @@ void Console::Present() {
 
 Console& Con() {
   auto& c = Installed();
-  if (!c) {
-    // Nothing installed: a console without input, so the first wait for a
-    // key ends the run the way an exhausted key script does.
-    static std::ostringstream sink;
-    c = std::make_unique<Console>(std::make_unique<HeadlessBackend>(std::vector<ScriptItem>{}, sink));
-  }
+  // Code that draws or reads keys with no console is a wiring fault: an
+  // invented console would swallow its output and make it look like it ran.
+  if (!c) throw std::logic_error("Con() called with no console installed");
   return *c;
 }
 
-void InstallConsole(std::unique_ptr<Console> c) { Installed() = std::move(c); }
+std::unique_ptr<Console> InstallConsole(std::unique_ptr<Console> c) {
+  std::unique_ptr<Console> previous = std::move(Installed());
+  Installed() = std::move(c);
+  return previous;
+}
 
 bool HasConsole() { return Installed() != nullptr; }
 

@@ -260,9 +260,11 @@ class Console {
   Rect mouseWindow_;
 };
 
-// The program's one console. Installed at start-up (or by a test).
+// The program's one console. Installed at start-up (or by a test); Con()
+// throws std::logic_error when none is, so code that also runs without one
+// asks HasConsole() first. InstallConsole hands back the one it replaces.
 Console& Con();
-void InstallConsole(std::unique_ptr<Console> c);
+std::unique_ptr<Console> InstallConsole(std::unique_ptr<Console> c);
 bool HasConsole();
 
 }  // namespace qu
