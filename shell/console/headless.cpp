@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "shell/console/cp437.h"
 
 namespace qu {
 namespace {
