@@ -64,6 +64,11 @@ struct Frame {
   CursorShape cursorShape = CursorShape::Normal;
 };
 
+// 25 lines of 80 glyphs (UTF-8), each ending "\n"; with attrs followed by
+// 25 lines of 80 two-digit upper-case hex attribute bytes. The headless dumps
+// and the print-screen file hold this.
+std::string DumpFrame(const Frame& f, bool attrs);
+
 // One input event from a back end.
 struct InputEvent {
   enum class Kind { None, Key, MouseDown, MouseUp, MouseMove, Paste };

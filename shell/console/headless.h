@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "shell/console/console.h"
-#include "shell/console/framedump.h"
 #include "shell/console/keyscript.h"
 
 namespace qu {
