@@ -84,7 +84,7 @@ void BM_ExtendedRun(benchmark::State& state) {
   Loan l = WeeklyLoan();
   bench::Measure(state, kBareLoop, [&](benchmark::State&) {
     BeginComputation();
-    Amortization a(l.line, l.ext);
+    Amortization a(l.line, l.ext, CurrentConventions());
     benchmark::DoNotOptimize(a.Run().last.balance);
   });
 }
@@ -95,7 +95,7 @@ void BM_SolvePaymentExtended(benchmark::State& state) {
   bench::Measure(state, kBareLoop, [&](benchmark::State& st) {
     Loan l = base;
     BeginComputation();
-    Amortization a(l.line, l.ext);
+    Amortization a(l.line, l.ext, CurrentConventions());
     if (!a.SolveByIteration(Sought::kPayment)) st.SkipWithError("did not converge");
     benchmark::DoNotOptimize(l.line.payment);
   });
@@ -107,7 +107,7 @@ void BM_RunWithRecomputedPayment(benchmark::State& state) {
   bench::Measure(state, kBareLoop, [&](benchmark::State&) {
     Loan l = base;
     BeginComputation();
-    Amortization a(l.line, l.ext);
+    Amortization a(l.line, l.ext, CurrentConventions());
     benchmark::DoNotOptimize(a.Run().last.balance);
   });
 }

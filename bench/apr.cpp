@@ -57,7 +57,7 @@ void MeasureApr(benchmark::State& state, const LoanLine& base) {
     LoanLine l = base;
     ExtendedOptions ext;
     BeginComputation();
-    if (!ComputeApr(l, ext)) st.SkipWithError("did not converge");
+    if (!ComputeApr(l, ext, CurrentConventions())) st.SkipWithError("did not converge");
     benchmark::DoNotOptimize(l.apr);
   });
 }

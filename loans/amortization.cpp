@@ -6,7 +6,6 @@
 
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
-#include "settings/settings.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 
@@ -86,23 +85,27 @@ struct Amortization::State {
   bool offCalendar = false;  // the next date lies past the last day number
 };
 
-Amortization::Amortization(LoanLine& line, ExtendedOptions& ext)
-    : regularPayment(line.payment), loanRate(line.rate), line_(line), ext_(ext) {}
+Amortization::Amortization(LoanLine& line, ExtendedOptions& ext, const Conventions& conv)
+    : regularPayment(line.payment),
+      loanRate(line.rate),
+      conventions(conv),
+      line_(line),
+      ext_(ext) {}
 
 long double Amortization::PeriodGrowth() const { return PeriodGrowth(loanRate); }
 
 long double Amortization::PeriodGrowth(long double rate) const {
-  if (line_.code == 52) return 1 + rate * 7 / DaysPerYear();
-  if (line_.code == 26) return 1 + rate * 14 / DaysPerYear();
-  return 1 + rate / PeriodsPerYear(line_.code);
+  if (line_.code == 52) return 1 + rate * 7 / conventions.DaysPerYear();
+  if (line_.code == 26) return 1 + rate * 14 / conventions.DaysPerYear();
+  return 1 + rate / PeriodsPerYear(line_.code, conventions);
 }
 
 bool Amortization::InAdvance() const {
   // Extended options always compute interest in arrears.
-  return gSettings.interestInAdvance != 0 && !ext_.on;
+  return conventions.interestInAdvance != 0 && !ext_.on;
 }
 
-bool Amortization::Prepaid() const { return gSettings.prepaidFirstInterest != 0; }
+bool Amortization::Prepaid() const { return conventions.prepaidFirstInterest != 0; }
 
 bool Amortization::PrincipalDelayed() const {
   return ext_.on && IsValidDate(ext_.interestOnlyUntil);
@@ -111,27 +114,30 @@ bool Amortization::PrincipalDelayed() const {
 bool Amortization::Rounding() const { return line_.paymentState == kEnteredStatus; }
 
 long double Amortization::DailyDelta(long double rate) const {
-  return ToContinuousRate(rate, line_.code);
+  return ToContinuousRate(rate, line_.code, conventions);
 }
 
 long double Amortization::FirstPeriodFraction() const {
   if (Prepaid() || InAdvance() || PrincipalDelayed()) return 1;
-  return YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen) * line_.code;
+  return YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen, conventions) *
+         line_.code;
 }
 
 long double Amortization::PrepaidInterest() const {
   const long double amount = line_.amount;
   if (InAdvance())
-    return amount * loanRate * YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen);
+    return amount * loanRate *
+           YearsBetween(line_.firstDate, line_.loanDate, kAmortizationScreen, conventions);
   if (!Prepaid()) return 0;
   Date s = StepPeriod(line_.firstDate, line_.code, line_.firstDate.day, true);
-  long double t = YearsBetween(s, line_.loanDate, kAmortizationScreen);
-  if (gSettings.ratePeriods == kDailyCode) return amount * (SafeExp(t * DailyDelta(loanRate)) - 1);
+  long double t = YearsBetween(s, line_.loanDate, kAmortizationScreen, conventions);
+  if (conventions.ratePeriods == kDailyCode)
+    return amount * (SafeExp(t * DailyDelta(loanRate)) - 1);
   return amount * loanRate * t;
 }
 
 long double Amortization::PeriodLength(Date p, Date d) const {
-  if (gSettings.basis == 1 || !gSettings.exactMethod) {
+  if (conventions.basis == 1 || !conventions.exactMethod) {
     const Date& earlier = p.day <= d.day ? p : d;
     bool whole = p.day == d.day || IsMonthEnd(earlier, line_.code);
     if (whole) {
@@ -140,14 +146,14 @@ long double Amortization::PeriodLength(Date p, Date d) const {
       return t;
     }
   }
-  return YearsBetween(d, p, kAmortizationScreen);
+  return YearsBetween(d, p, kAmortizationScreen, conventions);
 }
 
 long double Amortization::Interest(const State& s, Date from, Date to) const {
   long double t = PeriodLength(from, to);
   long double base = s.rec.balance - s.rec.shortfall;
-  long double i = gSettings.ratePeriods == kDailyCode ? (SafeExp(t * s.daily) - 1) * base
-                                                      : s.rate * t * base;
+  long double i =
+      conventions.ratePeriods == kDailyCode ? (SafeExp(t * s.daily) - 1) * base : s.rate * t * base;
   return Rounding() ? RoundToCents(i) : i;
 }
 
@@ -163,12 +169,13 @@ bool Amortization::NeedsRun() const {
   // by their actual days (1/366 each in a leap year), which the growth of
   // 7/365.25 a week only approximates: solve on the run the table shows, or
   // a solved payment leaves a balance at the last payment.
-  const bool byDays = gSettings.basis == 0 && (line_.code == 24 || line_.code == 26 || line_.code == 52);
-  return ext_.on || (gSettings.exactMethod && gSettings.basis != 1) || byDays;
+  const bool byDays =
+      conventions.basis == 0 && (line_.code == 24 || line_.code == 26 || line_.code == 52);
+  return ext_.on || (conventions.exactMethod && conventions.basis != 1) || byDays;
 }
 
 bool Amortization::UsesStandardTable() const {
-  return !ext_.on && gSettings.basis == 1 && (!gSettings.exactMethod || gSettings.ruleOf78);
+  return !ext_.on && conventions.basis == 1 && (!conventions.exactMethod || conventions.ruleOf78);
 }
 
 // --- one period ---------------------------------------------------------------
@@ -215,7 +222,7 @@ void Amortization::PeriodStep(State& s) const {
       eventAmount = b.amount;
     } else if (b.date == event) {
       balloonInEvent = true;
-      eventAmount = gSettings.balloonPlusRegular ? eventAmount + b.amount : b.amount;
+      eventAmount = conventions.balloonPlusRegular ? eventAmount + b.amount : b.amount;
     }
   }
 
@@ -228,7 +235,7 @@ void Amortization::PeriodStep(State& s) const {
     date = event;
     payment = eventAmount;
   } else if (sameDate) {
-    payment = gSettings.balloonPlusRegular ? eventAmount + regular : eventAmount;
+    payment = conventions.balloonPlusRegular ? eventAmount + regular : eventAmount;
   }
   if (eventFirst || sameDate) {
     if (seriesInEvent) {
@@ -260,7 +267,7 @@ void Amortization::PeriodStep(State& s) const {
   r.payment = payment;
   r.interest = interest;
   r.balance = r.balance + interest - payment;
-  if (gSettings.usRule) {
+  if (conventions.usRule) {
     r.shortfall = r.shortfall + interest - payment;
     if (r.shortfall < 0) r.shortfall = 0;
   }
@@ -381,16 +388,17 @@ RunResult Amortization::Loop(State& s, const RunOptions& o, bool writeBack) {
     if (o.table && !o.table->Period(s.rec)) s.cancelled = true;
     if (ext_.on) ApplyRateChanges(s, o, writeBack);
     if (o.presentValue)
-      s.pv += s.rec.payment *
-              SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start, kAmortizationScreen));
+      s.pv +=
+          s.rec.payment * SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start,
+                                                              kAmortizationScreen, conventions));
     if (s.rec.balance == 0 && (!line_.countFixed || o.table)) break;
     if (o.stopAtBalance && s.rec.balance <= o.stopBalance) break;
     if (!Before(s.rec.previousDate, s.end)) break;
     if (s.cancelled || s.failed) break;
   }
   if (o.presentValue && s.rec.balance != 0)
-    s.pv += s.rec.balance *
-            SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start, kAmortizationScreen));
+    s.pv += s.rec.balance * SafeExp(-o.trialRate * YearsBetween(s.rec.previousDate, s.start,
+                                                                kAmortizationScreen, conventions));
 
   result.last = s.rec;
   result.presentValue = s.pv;
@@ -463,20 +471,20 @@ void Amortization::ApplyOneChange(State& s, size_t k, const RunOptions& o, bool 
   // a last date there is no term to spread over: the payment stands.
   const int n = PeriodsBetween(c.date, line_.lastDate, line_.code, 3);
   if (n - 1 < 1) return;
-  const long double delta = ToContinuousRate(s.rate, line_.code);
+  const long double delta = ToContinuousRate(s.rate, line_.code, conventions);
   long double b = s.rec.balance;
   for (size_t i = s.balloon; i < ext_.balloons.size(); ++i)
-    b -= ext_.balloons[i].amount *
-         SafeExp(-delta * YearsBetween(ext_.balloons[i].date, c.date, kAmortizationScreen));
+    b -= ext_.balloons[i].amount * SafeExp(-delta * YearsBetween(ext_.balloons[i].date, c.date,
+                                                                 kAmortizationScreen, conventions));
   const long double g = PeriodGrowth(s.rate);
   const long double m = n - 1;
   const long double denom = 1 - Power(g, -m);
   long double payment = std::fabs(denom) < 1e-10L ? b / m : (g - 1) * b / denom;
   const bool refine = !s.series.empty() || s.balloon < ext_.balloons.size() ||
-                      gSettings.exactMethod || IsValidDate(ext_.interestOnlyUntil) ||
+                      conventions.exactMethod || IsValidDate(ext_.interestOnlyUntil) ||
                       IsGiven(ext_.principalTargetState) || ext_.skipMonths != 0 ||
                       s.rateChange < ext_.rateChanges.size() ||
-                      gSettings.ratePeriods == kDailyCode;
+                      conventions.ratePeriods == kDailyCode;
   if (refine) {
     const bool solved = qu::SolveByIteration(payment, s.rec.balance, false, [&](long double x, long double& q) {
       State t = s;
@@ -680,7 +688,7 @@ bool Amortization::StandardTable(TableWriter& writer) {
     if (!writer.Settlement(line_.loanDate, cents(prepaid + line_.points * amount), amount))
       return false;
   }
-  const bool r78 = gSettings.ruleOf78 != 0;
+  const bool r78 = conventions.ruleOf78 != 0;
   const bool advance = InAdvance();
   const long double unit = n > 0 ? (n * p - amount) / (0.5L * n * (n + 1)) : 0;
   PeriodRecord rec;
@@ -725,7 +733,8 @@ bool Amortization::BalanceAsOf(Date date, long double& balance) {
     return false;
   }
   if (Before(date, line_.firstDate)) {
-    balance = line_.amount * (1 + loanRate * YearsBetween(date, line_.loanDate, kAmortizationScreen));
+    balance = line_.amount *
+              (1 + loanRate * YearsBetween(date, line_.loanDate, kAmortizationScreen, conventions));
     if (Prepaid() || InAdvance()) balance -= PrepaidInterest();
     return !numericFault;
   }

@@ -1,5 +1,5 @@
 // The amortization engine: runs one loan forward period by period under the
-// conventions of gSettings, and answers what the Amortization screen and
+// conventions it is given, and answers what the Amortization screen and
 // the APR routines ask of it (final balance, table rows, balance on a date,
 // and by repeated runs the payment, rate or amount that pays the loan off).
 // No screen I/O: the engine works on its own records, which the screen
@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "settings/conventions.h"
 #include "worksheet/dates.h"
 
 namespace qu {
@@ -135,7 +136,7 @@ enum class Sought { kPayment, kRate, kAmount, kBalloon, kSeries };
 
 class Amortization {
  public:
-  Amortization(LoanLine& line, ExtendedOptions& ext);
+  Amortization(LoanLine& line, ExtendedOptions& ext, const Conventions& conv);
 
   // 1 + rate * 7/D (weekly), 1 + rate * 14/D (biweekly), else 1 + rate/m.
   long double PeriodGrowth() const;
@@ -196,6 +197,9 @@ class Amortization {
   // changes act on a run's own copies, so both are as before after a run.
   long double regularPayment = 0;
   long double loanRate = 0;
+  // What the runs go by. A screen that changes a setting in the middle of a
+  // calculation (the user agreed to it) changes it here too.
+  Conventions conventions;
 
  private:
   struct State;

@@ -183,6 +183,9 @@ struct Work {
   std::vector<int> balloonLine;
   std::vector<int> changeLine;
   bool skipValid = true;
+  // The calculation's conventions, fixed once the preparation has settled
+  // the settings.
+  Conventions conv;
 };
 
 void ReadMain(LoanLine& l) {
@@ -461,7 +464,7 @@ bool Check(Work& w) {
       return false;
     }
   }
-  if (gSettings.interestInAdvance && e.on && !e.rateChanges.empty()) {
+  if (w.conv.interestInAdvance && e.on && !e.rateChanges.empty()) {
     Refuse(kAdvanceRateChange, kChangeDateField, w.changeLine.front());
     return false;
   }
@@ -488,13 +491,13 @@ long double DiscountedExtras(const Work& w, long double delta, int skipSeries = 
   const Date start = StepPeriod(l.firstDate, l.code, l.firstDate.day, true);
   long double sum = 0;
   for (const Balloon& b : w.ext.balloons)
-    sum += b.amount * SafeExp(-delta * YearsBetween(b.date, start, kAmortizationScreen));
+    sum += b.amount * SafeExp(-delta * YearsBetween(b.date, start, kAmortizationScreen, w.conv));
   for (size_t i = 0; i < w.ext.series.size(); ++i) {
     if (static_cast<int>(i) == skipSeries) continue;
     const ExtraPaymentSeries& x = w.ext.series[i];
     Date d = x.firstDate;
     for (int k = 0; k < x.count && IsValidDate(d); ++k) {
-      sum += x.amount * SafeExp(-delta * YearsBetween(d, start, kAmortizationScreen));
+      sum += x.amount * SafeExp(-delta * YearsBetween(d, start, kAmortizationScreen, w.conv));
       d = StepPeriod(d, x.code, x.firstDate.day, false);
     }
   }
@@ -508,7 +511,7 @@ long double SeriesFactor(const Work& w, const ExtraPaymentSeries& x, long double
   long double sum = 0;
   Date d = x.firstDate;
   for (int k = 0; k < count && IsValidDate(d); ++k) {
-    sum += SafeExp(-delta * YearsBetween(d, start, kAmortizationScreen));
+    sum += SafeExp(-delta * YearsBetween(d, start, kAmortizationScreen, w.conv));
     d = StepPeriod(d, x.code, x.firstDate.day, false);
   }
   return sum;
@@ -524,7 +527,7 @@ bool SolvePayment(Work& w, Amortization& am) {
   LoanLine& l = w.line;
   const long double g = am.PeriodGrowth();
   const int n = l.periods;
-  const long double delta = ToContinuousRate(l.rate, l.code);
+  const long double delta = ToContinuousRate(l.rate, l.code, w.conv);
   const long double b = l.amount - DiscountedExtras(w, delta);
   const long double denom = 1 - Power(g, -static_cast<long double>(n));
   long double p = std::fabs(denom) < 1e-10L ? b / n : (g - 1) * b / denom;
@@ -565,7 +568,7 @@ bool SolveAmount(Work& w, Amortization& am) {
     Refuse(kRateTooSmallAmount, kLoanRateField);
     return false;
   }
-  const long double delta = ToContinuousRate(l.rate, l.code);
+  const long double delta = ToContinuousRate(l.rate, l.code, w.conv);
   long double a = l.payment * RegularFactor(g, l.periods) + DiscountedExtras(w, delta);
   l.amount = static_cast<double>(a);
   l.amountState = kComputedStatus;
@@ -580,7 +583,7 @@ bool FinalDateBalloon(Work& w, Amortization& am, size_t i, long double& amount) 
   RunResult r = am.Run();
   if (!r.ok) return false;
   amount = r.last.payment + r.last.balance;
-  if (gSettings.balloonPlusRegular) amount -= am.regularPayment;
+  if (am.conventions.balloonPlusRegular) amount -= am.regularPayment;
   w.ext.balloons[i].amount = static_cast<double>(amount);
   return true;
 }
@@ -611,7 +614,7 @@ long double SeriesRemainder(const Work& w, Amortization& am, int i, long double 
 bool SolveSeriesAmount(Work& w, Amortization& am, size_t i) {
   LoanLine& l = w.line;
   ExtraPaymentSeries& x = w.ext.series[i];
-  const long double delta = ToContinuousRate(l.rate, l.code);
+  const long double delta = ToContinuousRate(l.rate, l.code, w.conv);
   long double est;
   if (delta == 0) {
     long double rest = l.amount - l.periods * l.payment;
@@ -634,18 +637,21 @@ bool SolveSeriesAmount(Work& w, Amortization& am, size_t i) {
 bool SolveSeriesDuration(Work& w, Amortization& am, size_t i) {
   LoanLine& l = w.line;
   ExtraPaymentSeries& x = w.ext.series[i];
-  if (gSettings.balloonPlusRegular == 0) {
+  if (am.conventions.balloonPlusRegular == 0) {
     if (!Msg().AskYesNoBox(kSeriesDurationSetting)) {
       calcAborted = true;
       errorShown = true;
       return false;
     }
+    // The user changed the setting itself, for this calculation and on.
     gSettings.balloonPlusRegular = 1;
+    w.conv.balloonPlusRegular = 1;
+    am.conventions.balloonPlusRegular = 1;
     DrawSettingsLine();
   }
-  const long double delta = ToContinuousRate(l.rate, l.code);
+  const long double delta = ToContinuousRate(l.rate, l.code, w.conv);
   // Per period of the series: the discount of one step and of its first date.
-  const long double perYear = PeriodsPerYear(x.code);
+  const long double perYear = PeriodsPerYear(x.code, w.conv);
   if (std::fabs(delta) < 1e-05L || perYear <= 0) {
     Refuse(kRateTooSmallDuration, kSeriesCountField, w.seriesLine[i]);
     return false;
@@ -721,7 +727,7 @@ bool TerminatingBalloon(Work& w, Amortization& am) {
   }
   Balloon b;
   b.date = l.lastDate;
-  const long double start = gSettings.balloonPlusRegular ? 0 : am.regularPayment;
+  const long double start = am.conventions.balloonPlusRegular ? 0 : am.regularPayment;
   b.amount = static_cast<double>(start);
   b.amountState = kComputedStatus;
   size_t pos = 0;
@@ -765,7 +771,7 @@ void BalanceOrDate(Work& w, Amortization& am) {
   }
   if (!IsGiven(e.balanceAsOfState)) return;
   const long double target = e.balanceAsOf;
-  if (!e.on && gSettings.ruleOf78 && gSettings.basis == 1) {
+  if (!e.on && am.conventions.ruleOf78 && am.conventions.basis == 1) {
     Date d;
     bool differs = false;
     am.Rule78PaymentForBalance(target, d, differs);
@@ -859,7 +865,7 @@ void ProduceTable(Work& w, Amortization& am) {
   if (!tableOutput) return;
   const bool ext = w.ext.on;
   tableOutput->Begin(ext, AmortizationTableHeading(ext),
-                     !ext && gSettings.ruleOf78 ? "Rule of 78 Amortization" : "");
+                     !ext && am.conventions.ruleOf78 ? "Rule of 78 Amortization" : "");
   RowAdapter rows(*tableOutput, w.line);
   if (am.UsesStandardTable()) {
     am.StandardTable(rows);
@@ -894,6 +900,7 @@ void Calculate(int request) {
   ReadExtended(w);
   if (!Prepare(w)) return;
   LoanLine& l = w.line;
+  w.conv = ConventionsForLoan(CurrentConventions(), l);
 
   if (!HasAmortizationData(l)) {
     if (request == kAmzTable) {
@@ -907,11 +914,10 @@ void Calculate(int request) {
   }
   if (!Check(w)) return;
 
-  ShortFirstPeriodRule shortFirst(l);
   const bool amountGiven = Present(l.amountState);
   const bool rateGiven = Present(l.rateState);
   const bool paymentGiven = Present(l.paymentState);
-  Amortization am(l, w.ext);
+  Amortization am(l, w.ext, w.conv);
 
   bool ok = true;
   auto blankBalloon = [&]() -> int {
@@ -968,7 +974,7 @@ void Calculate(int request) {
   }
 
   if (l.pointsState > kDefaultStatus) {
-    if (!ComputeApr(l, w.ext)) {
+    if (!ComputeApr(l, w.ext, am.conventions)) {
       if (Stopped()) return;
       if (l.aprState == kComputedStatus) StoreNumber(1, kAprField, l.apr);
       Refuse(kAprFailed, kPointsField);
@@ -985,14 +991,13 @@ void Calculate(int request) {
 
 }  // namespace
 
-ShortFirstPeriodRule::ShortFirstPeriodRule(const LoanLine& l) : saved_(gSettings.prepaidFirstInterest) {
-  if (!gSettings.interestInAdvance && IsValidDate(l.firstDate) && IsValidDate(l.loanDate) &&
+Conventions ConventionsForLoan(Conventions conv, const LoanLine& l) {
+  if (!conv.interestInAdvance && IsValidDate(l.firstDate) && IsValidDate(l.loanDate) &&
       IsPaymentFrequency(l.code) &&
       Before(StepPeriod(l.firstDate, l.code, l.firstDate.day, true), l.loanDate))
-    gSettings.prepaidFirstInterest = 0;
+    conv.prepaidFirstInterest = 0;
+  return conv;
 }
-
-ShortFirstPeriodRule::~ShortFirstPeriodRule() { gSettings.prepaidFirstInterest = saved_; }
 
 bool ParseSkipMonths(std::string_view text, MonthSet& months) {
   MonthSet set = 0;

@@ -126,18 +126,10 @@ bool ReadAmortizationLoan(LoanLine& line, ExtendedOptions& ext);
 // Amount Borrowed blank every other main cell and a fixed count.
 bool HasAmortizationData(const LoanLine& line);
 
-// For its lifetime: when the scheduled start (one period before the 1st Pmt
-// Date) lies before the Loan Date and interest is in arrears, the first
-// period is short and no interest is prepaid for it.
-class ShortFirstPeriodRule {
- public:
-  explicit ShortFirstPeriodRule(const LoanLine& line);
-  ~ShortFirstPeriodRule();
-  ShortFirstPeriodRule(const ShortFirstPeriodRule&) = delete;
-  ShortFirstPeriodRule& operator=(const ShortFirstPeriodRule&) = delete;
-
- private:
-  uint8_t saved_;
-};
+// The conventions a calculation of this loan runs under: when the scheduled
+// start (one period before the 1st Pmt Date) lies before the Loan Date and
+// interest is in arrears, the first period is short and no interest is
+// prepaid for it.
+Conventions ConventionsForLoan(Conventions conv, const LoanLine& line);
 
 }  // namespace qu

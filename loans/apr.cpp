@@ -45,24 +45,25 @@ bool costsAdded = false;
 // balance below 1.00 that the regular payments leave is settled by the
 // last one; a larger one stays unpaid in the table and is left out here
 // too. The extra cost on each payment is a charge, not principal.
-long double LastPaymentRemainder(const LoanLine& l, const ExtendedOptions& ext) {
+long double LastPaymentRemainder(const LoanLine& l, const ExtendedOptions& ext,
+                                 const Conventions& conv) {
   LoanLine regular = l;
   if (costsAdded) regular.payment = rememberedPayment;
   ExtendedOptions none = ext;
-  Amortization am(regular, none);
+  Amortization am(regular, none, conv);
   // Rule of 78 interest makes the payments close the loan exactly.
-  if (gSettings.ruleOf78 && am.UsesStandardTable()) return 0;
+  if (conv.ruleOf78 && am.UsesStandardTable()) return 0;
   const long double rest = am.FinalBalance();
   return rest < 1.00L ? rest : 0;
 }
 
-bool NeedsRun(const ExtendedOptions& ext) {
-  return ext.on || gSettings.exactMethod || gSettings.basis != 1;
+bool NeedsRun(const ExtendedOptions& ext, const Conventions& conv) {
+  return ext.on || conv.exactMethod || conv.basis != 1;
 }
 
 // The convention the APR is quoted in.
-int AprCode(const LoanLine& l) {
-  const int rp = gSettings.ratePeriods;
+int AprCode(const LoanLine& l, const Conventions& conv) {
+  const int rp = conv.ratePeriods;
   return rp == kDailyCode || rp >= kCanadianBit ? rp : l.code;
 }
 
@@ -373,10 +374,12 @@ DisclosureResults& DisclosureFigures() { return figures; }
 
 void SetReportDestinationOpener(ReportDestinationOpener opener) { destinationOpener = std::move(opener); }
 
-long double AnnuityPresentValue(const LoanLine& l, long double delta, long double payment) {
-  const long double m = PeriodsPerYear(l.code);
-  const long double e1 = SafeExp(-delta * YearsBetween(l.firstDate, l.loanDate, kAmortizationScreen));
-  const long double toLast = YearsBetween(l.lastDate, l.loanDate, kAmortizationScreen);
+long double AnnuityPresentValue(const LoanLine& l, long double delta, long double payment,
+                                const Conventions& conv) {
+  const long double m = PeriodsPerYear(l.code, conv);
+  const long double e1 =
+      SafeExp(-delta * YearsBetween(l.firstDate, l.loanDate, kAmortizationScreen, conv));
+  const long double toLast = YearsBetween(l.lastDate, l.loanDate, kAmortizationScreen, conv);
   if (std::fabs(delta) < 0.0001L) {
     const long k = std::lround(toLast * m);
     const long double u = delta / m;
@@ -388,14 +391,15 @@ long double AnnuityPresentValue(const LoanLine& l, long double delta, long doubl
   return (e1 - w * v) * payment / (1 - v);
 }
 
-long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delta) {
-  Amortization am(l, ext);
-  if (!NeedsRun(ext)) {
+long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delta,
+                             const Conventions& conv) {
+  Amortization am(l, ext, conv);
+  if (!NeedsRun(ext, conv)) {
     // The closed form counts every payment as the regular one; the last
     // one also settles what the regular payments leave.
-    const long double rest = LastPaymentRemainder(l, ext);
-    return AnnuityPresentValue(l, delta, am.regularPayment) +
-           rest * SafeExp(-delta * YearsBetween(l.lastDate, l.loanDate, kAmortizationScreen));
+    const long double rest = LastPaymentRemainder(l, ext, conv);
+    return AnnuityPresentValue(l, delta, am.regularPayment, conv) +
+           rest * SafeExp(-delta * YearsBetween(l.lastDate, l.loanDate, kAmortizationScreen, conv));
   }
   const ExtendedOptions saved = ext;
   const double rate = l.rate;
@@ -409,19 +413,19 @@ long double LoanPresentValue(LoanLine& l, ExtendedOptions& ext, long double delt
   return r.presentValue;
 }
 
-bool ComputeApr(LoanLine& l, ExtendedOptions& ext) {
+bool ComputeApr(LoanLine& l, ExtendedOptions& ext, const Conventions& conv) {
   long double target;
   {
-    Amortization am(l, ext);
+    Amortization am(l, ext, conv);
     target = (1 - static_cast<long double>(l.points)) * l.amount - am.PrepaidInterest();
   }
   long double delta = l.rateState == kEnteredStatus ? l.rate : 0.1L;
-  long double pvPrev = LoanPresentValue(l, ext, delta);
+  long double pvPrev = LoanPresentValue(l, ext, delta, conv);
   long double step = 0.0001L;
   delta += step;
   for (int count = 1; count <= 20; ++count) {
     if (numericFault) return false;
-    const long double pv = LoanPresentValue(l, ext, delta);
+    const long double pv = LoanPresentValue(l, ext, delta, conv);
     if (numericFault) return false;
     step = std::fabs(pv - pvPrev) <= 1e-10L ? 0.0001L : (target - pv) * step / (pv - pvPrev);
     delta += step;
@@ -430,7 +434,7 @@ bool ComputeApr(LoanLine& l, ExtendedOptions& ext) {
   }
   if (numericFault) return false;
   if (std::fabs(step) < 1e-5L) {
-    l.apr = static_cast<double>(ToNominalRate(delta, AprCode(l)));
+    l.apr = static_cast<double>(ToNominalRate(delta, AprCode(l, conv), conv));
     l.aprState = kComputedStatus;
   }
   return std::fabs(step) < 1e-10L;
@@ -450,8 +454,8 @@ void RemoveDisclosureCosts(LoanLine& l) {
   costsAdded = false;
 }
 
-long double FinanceCharge(LoanLine& l, ExtendedOptions& ext) {
-  Amortization am(l, ext);
+long double FinanceCharge(LoanLine& l, ExtendedOptions& ext, const Conventions& conv) {
+  Amortization am(l, ext, conv);
   long double total;
   if (ext.on) {
     const ExtendedOptions saved = ext;
@@ -462,7 +466,7 @@ long double FinanceCharge(LoanLine& l, ExtendedOptions& ext) {
     total = am.Run(o).presentValue;
     ext = saved;
   } else {
-    total = static_cast<long double>(l.periods) * l.payment + LastPaymentRemainder(l, ext);
+    total = static_cast<long double>(l.periods) * l.payment + LastPaymentRemainder(l, ext, conv);
   }
   // Interest paid at settlement is a finance charge the amount financed
   // does not include.
@@ -552,13 +556,13 @@ void AprDisclosure() {
   ExtendedOptions ext;
   ReadAmortizationLoan(l, ext);
   BeginComputation();
-  ShortFirstPeriodRule shortFirst(l);
+  const Conventions conv = ConventionsForLoan(CurrentConventions(), l);
   const double basePoints = l.points;
   AddDisclosureCosts(l);
   SetCellNumber(1, kPointsField, kEnteredStatus, basePoints);
-  const long double finance = FinanceCharge(l, ext);
+  const long double finance = FinanceCharge(l, ext, conv);
   if (!quietRun) ShowPatience();
-  const bool converged = ComputeApr(l, ext);
+  const bool converged = ComputeApr(l, ext, conv);
   if (l.aprState == kComputedStatus) StoreComputed(1, kAprField, kComputedStatus, l.apr);
   if (!converged) {
     if (!numericFault) Msg().MessageBox(kNotConverged);
@@ -569,7 +573,7 @@ void AprDisclosure() {
   }
   long double prepaid;
   {
-    Amortization am(l, ext);
+    Amortization am(l, ext, conv);
     prepaid = am.PrepaidInterest();
   }
   figures.amountFinanced = static_cast<double>((1 - static_cast<long double>(l.points)) * l.amount - prepaid);

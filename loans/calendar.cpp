@@ -53,30 +53,27 @@ Date Invalid(Date d) {
   return d;
 }
 
-}  // namespace
-
-long double YearsBetween(Date a, Date b, int screen) {
-  if (CompareDates(b, a) > 0) return -YearsBetween(b, a, screen);
-  int basis = gSettings.basis;
+// The services take the basis and the working 1/D and D they go with: the
+// settings' cached figures for cells, a calculation's own otherwise.
+long double YearsUnder(Date a, Date b, int screen, int basis, long double yearsPerDay) {
+  if (CompareDates(b, a) > 0) return -YearsUnder(b, a, screen, basis, yearsPerDay);
   if (basis == 1) return Years360(a, b);
   if (basis == 0 && UsesCalendarYears(screen)) return YearsActualActual(a, b);
-  return (DayNumberOf(a) - DayNumberOf(b)) * YearsPerDay();
+  return (DayNumberOf(a) - DayNumberOf(b)) * yearsPerDay;
 }
 
-long double YearsBetween(Date a, Date b) { return YearsBetween(a, b, activeScreen); }
-
-long DayCount(Date d) {
-  if (gSettings.basis == 1) return d.year * 360L + d.month * 30L + d.day;
+long DayCountUnder(Date d, int basis) {
+  if (basis == 1) return d.year * 360L + d.month * 30L + d.day;
   return DayNumberOf(d);
 }
 
-Date AddYears(Date d, long double years) {
+Date AddYearsUnder(Date d, long double years, int basis, long double daysPerYear) {
   if (std::fabs(years) > 128.0L || std::isnan(years)) {
     ReportTimeTooLong();
     return d;
   }
   if (!IsValidDate(d)) return Invalid(d);
-  if (gSettings.basis == 1) {
+  if (basis == 1) {
     long long whole = FloorToInt(years);
     long double f = years - whole;
     int months = static_cast<int>(std::trunc(f * 12.0L));
@@ -105,7 +102,30 @@ Date AddYears(Date d, long double years) {
     Date r{static_cast<uint8_t>(day), static_cast<uint8_t>(m), static_cast<uint8_t>(y)};
     return ClampDay(r);
   }
-  return AddDays(d, RoundToLong(years * DaysPerYear()));
+  return AddDays(d, RoundToLong(years * daysPerYear));
+}
+
+}  // namespace
+
+long double YearsBetween(Date a, Date b, int screen) {
+  return YearsUnder(a, b, screen, gSettings.basis, YearsPerDay());
+}
+
+long double YearsBetween(Date a, Date b) { return YearsBetween(a, b, activeScreen); }
+
+long double YearsBetween(Date a, Date b, int screen, const Conventions& conv) {
+  return YearsUnder(a, b, screen, conv.basis, conv.YearsPerDay());
+}
+
+long DayCount(Date d) { return DayCountUnder(d, gSettings.basis); }
+long DayCount(Date d, const Conventions& conv) { return DayCountUnder(d, conv.basis); }
+
+Date AddYears(Date d, long double years) {
+  return AddYearsUnder(d, years, gSettings.basis, DaysPerYear());
+}
+
+Date AddYears(Date d, long double years, const Conventions& conv) {
+  return AddYearsUnder(d, years, conv.basis, conv.DaysPerYear());
 }
 
 Date AddDays(Date d, long n) {

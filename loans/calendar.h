@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "settings/conventions.h"
 #include "worksheet/dates.h"
 
 namespace qu {
@@ -17,14 +18,18 @@ namespace qu {
 long double YearsBetween(Date a, Date b, int screen);
 // The same for the active screen.
 long double YearsBetween(Date a, Date b);
+// The same under the basis of conv.
+long double YearsBetween(Date a, Date b, int screen, const Conventions& conv);
 
 // Basis 1: year*360 + month*30 + day; otherwise the day number.
 long DayCount(Date d);
+long DayCount(Date d, const Conventions& conv);
 
 // d moved by a real number of years: more than 128 in size reports
 // "Error - time period too long." (once per computation) and leaves d; an
 // invalid d, or a result outside the years a Date holds, becomes invalid.
 Date AddYears(Date d, long double years);
+Date AddYears(Date d, long double years, const Conventions& conv);
 // The date n days after d (invalid when d is invalid or out of range).
 Date AddDays(Date d, long n);
 

@@ -71,7 +71,9 @@ void InstallRateServices() {
 long double DaysPerYear() { return daysPerYear; }
 long double YearsPerDay() { return yearsPerDay; }
 
-long double PeriodsPerYear(int code) {
+namespace {
+
+long double PeriodsPerYearAt(int code, long double days) {
   if (IsCanadianCode(code)) {
     int n = code & ~kCanadianBit;
     // A Canadian code with no compoundings would divide by zero downstream;
@@ -79,23 +81,42 @@ long double PeriodsPerYear(int code) {
     return n > 0 ? static_cast<long double>(n) : 2.0L;
   }
   switch (code) {
-    case 26: return daysPerYear / 14.0L;
-    case 52: return daysPerYear / 7.0L;
-    case kDailyCode: return daysPerYear;
+    case 26: return days / 14.0L;
+    case 52: return days / 7.0L;
+    case kDailyCode: return days;
     default:
       // Zero or garbage from a damaged file must not become a divisor.
       return code > 0 ? static_cast<long double>(code) : 12.0L;
   }
 }
 
-long double ToNominalRate(long double delta, int code) {
-  long double m = PeriodsPerYear(code);
+long double NominalWith(long double delta, long double m) {
   return m * (SafeExp(delta / m) - 1.0L);
+}
+long double ContinuousWith(long double j, long double m) { return m * SafeLn(1.0L + j / m); }
+
+}  // namespace
+
+long double PeriodsPerYear(int code) { return PeriodsPerYearAt(code, daysPerYear); }
+
+long double PeriodsPerYear(int code, const Conventions& conv) {
+  return PeriodsPerYearAt(code, conv.DaysPerYear());
+}
+
+long double ToNominalRate(long double delta, int code) {
+  return NominalWith(delta, PeriodsPerYear(code));
+}
+
+long double ToNominalRate(long double delta, int code, const Conventions& conv) {
+  return NominalWith(delta, PeriodsPerYear(code, conv));
 }
 
 long double ToContinuousRate(long double j, int code) {
-  long double m = PeriodsPerYear(code);
-  return m * SafeLn(1.0L + j / m);
+  return ContinuousWith(j, PeriodsPerYear(code));
+}
+
+long double ToContinuousRate(long double j, int code, const Conventions& conv) {
+  return ContinuousWith(j, PeriodsPerYear(code, conv));
 }
 
 long double LoanRateForDisplay(long double stored, int lineCode) {
@@ -116,24 +137,57 @@ long double LoanRateFromEntry(long double entered, int lineCode) {
   return r;
 }
 
-long double TrueRateFromView(long double entered, int view, int code) {
-  bool scaled = BasisSetting() == 2;
+namespace {
+
+// The view steps under a basis, with the conversions they go by.
+template <typename Nominal, typename Continuous>
+long double FromView(long double entered, int view, int code, bool scaled, Nominal nominal,
+                     Continuous continuous) {
   if (view == kLoanRateView) {
     long double j = scaled ? entered * kBasisRatio : entered;
-    return ToContinuousRate(j, code);
+    return continuous(j, code);
   }
-  long double delta = view == kEffectiveRateView ? ToContinuousRate(entered, 1) : entered;
-  if (scaled) delta = ToContinuousRate(ToNominalRate(delta, code) * kBasisRatio, code);
+  long double delta = view == kEffectiveRateView ? continuous(entered, 1) : entered;
+  if (scaled) delta = continuous(nominal(delta, code) * kBasisRatio, code);
   return delta;
 }
 
-long double TrueRateToView(long double delta, int view, int code) {
-  long double nominal = ToNominalRate(delta, code);
-  if (BasisSetting() == 2) nominal /= kBasisRatio;
-  if (view == kLoanRateView) return nominal;
-  long double unscaled = ToContinuousRate(nominal, code);
-  if (view == kEffectiveRateView) return ToNominalRate(unscaled, 1);
+template <typename Nominal, typename Continuous>
+long double ToView(long double delta, int view, int code, bool scaled, Nominal nominal,
+                   Continuous continuous) {
+  long double value = nominal(delta, code);
+  if (scaled) value /= kBasisRatio;
+  if (view == kLoanRateView) return value;
+  long double unscaled = continuous(value, code);
+  if (view == kEffectiveRateView) return nominal(unscaled, 1);
   return unscaled;
+}
+
+long double CachedNominal(long double d, int c) { return ToNominalRate(d, c); }
+long double CachedContinuous(long double j, int c) { return ToContinuousRate(j, c); }
+
+}  // namespace
+
+long double TrueRateFromView(long double entered, int view, int code) {
+  return FromView(entered, view, code, BasisSetting() == 2, CachedNominal, CachedContinuous);
+}
+
+long double TrueRateToView(long double delta, int view, int code) {
+  return ToView(delta, view, code, BasisSetting() == 2, CachedNominal, CachedContinuous);
+}
+
+long double TrueRateFromView(long double entered, int view, int code, const Conventions& conv) {
+  return FromView(
+      entered, view, code, conv.basis == 2,
+      [&conv](long double d, int c) { return ToNominalRate(d, c, conv); },
+      [&conv](long double j, int c) { return ToContinuousRate(j, c, conv); });
+}
+
+long double TrueRateToView(long double delta, int view, int code, const Conventions& conv) {
+  return ToView(
+      delta, view, code, conv.basis == 2,
+      [&conv](long double d, int c) { return ToNominalRate(d, c, conv); },
+      [&conv](long double j, int c) { return ToContinuousRate(j, c, conv); });
 }
 
 void BeginComputation() {

@@ -1,11 +1,13 @@
 // Rate conventions and the guarded arithmetic every computation shares.
-// Pure functions over the settings record: no screen I/O, messages go
-// through qu::Msg(). Cells use the rate views for display and entry, so this
-// library stands below the worksheet.
+// Pure functions of a conventions value, or for the cells of the settings
+// record: no screen I/O, messages go through qu::Msg(). Cells use the rate
+// views for display and entry, so this library stands below the worksheet.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "settings/conventions.h"
 
 namespace qu {
 
@@ -29,8 +31,9 @@ std::string_view FrequencyName(int code);
 
 // --- days per year ----------------------------------------------------------
 
-// D: 365.25 for basis 0, 360 for bases 1 and 2. Working values, recomputed
-// by ApplySettings and whenever a computation switches the basis.
+// D: 365.25 for basis 0, 360 for bases 1 and 2, as the cells use it.
+// Working values, recomputed by ApplySettings and when the settings' basis
+// changes; a calculation takes D from the conventions it is given.
 void SetDaysPerYear(int basis);
 // Recomputes from gSettings.basis.
 void RecomputeDaysPerYear();
@@ -42,13 +45,16 @@ long double YearsPerDay();
 
 // m for a code: 26 -> D/14, 52 -> D/7, 64 -> D, 128+n -> n, else the code.
 long double PeriodsPerYear(int code);
+long double PeriodsPerYear(int code, const Conventions& conv);
 
 // --- conversions (rates as fractions) ---------------------------------------
 
 // m(e^(delta/m) - 1): the rate compounded m times a year equal to delta.
 long double ToNominalRate(long double delta, int code);
+long double ToNominalRate(long double delta, int code, const Conventions& conv);
 // m ln(1 + j/m): the inverse.
 long double ToContinuousRate(long double j, int code);
+long double ToContinuousRate(long double j, int code, const Conventions& conv);
 
 // Loan screens: stored nominal rate at the line's code -> the quoted rate
 // under gSettings.ratePeriods (daily / Canadian) and basis 2, and back.
@@ -67,6 +73,9 @@ enum RateView : uint8_t {
 long double TrueRateFromView(long double entered, int view, int code);
 // The value shown in a view for a stored true rate (the reverse steps).
 long double TrueRateToView(long double delta, int view, int code);
+// Both under the basis and day count of conv.
+long double TrueRateFromView(long double entered, int view, int code, const Conventions& conv);
+long double TrueRateToView(long double delta, int view, int code, const Conventions& conv);
 
 // --- computation status -----------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The one settings record of the program and its file SETTINGS.% in the
-// home directory. The record's file image is 798 bytes; every module reads
-// the fields of gSettings directly, the settings screens edit it in place.
+// home directory. The record's file image is 798 bytes; the settings screens
+// edit it in place. Calculations take its conventions as a value
+// (settings/conventions.h) instead of reading them here.
 #pragma once
 
 #include <array>

@@ -152,7 +152,7 @@ void ComputeChronological(int mode) {
   int kind = 0;
   if (!enter || (screenStatus & kCalcPendingBit)) {
     ClearComputed();
-    Chronology c(ReadChronologicalLines());
+    Chronology c(ReadChronologicalLines(), CurrentConventions());
     c.Compute();
     lastSearch = c.lastRateSearch;
     // The cells filled before a failure stay. Storing a date marks the

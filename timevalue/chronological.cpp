@@ -9,7 +9,6 @@
 
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
-#include "settings/settings.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 
@@ -33,28 +32,12 @@ bool IsRateCode(int code) {
 
 std::string LinePair(int i) { return std::to_string(i - 1) + " and " + std::to_string(i) + "."; }
 
-// Runs a search on the 360-day basis and puts the setting back afterwards.
-class BasisSwitch {
- public:
-  explicit BasisSwitch(bool on) : saved_(gSettings.basis), on_(on && gSettings.basis != 1) {
-    if (on_) {
-      gSettings.basis = 1;
-      RecomputeDaysPerYear();
-    }
-  }
-  ~BasisSwitch() {
-    if (on_) {
-      gSettings.basis = saved_;
-      RecomputeDaysPerYear();
-    }
-  }
-  BasisSwitch(const BasisSwitch&) = delete;
-  BasisSwitch& operator=(const BasisSwitch&) = delete;
-
- private:
-  uint8_t saved_;
-  bool on_;
-};
+// The refinement of a date without the exact method searches on the 360-day
+// basis.
+Conventions SearchConventions(Conventions conv) {
+  if (!conv.exactMethod) conv.basis = 1;
+  return conv;
+}
 
 }  // namespace
 
@@ -81,17 +64,18 @@ int KindOf(const ChronoLine& l) {
   return kind;
 }
 
-int LoanViewCode(const ChronoLine& l) {
-  int code = gSettings.ratePeriods;
+int LoanViewCode(const ChronoLine& l, const Conventions& conv) {
+  int code = conv.ratePeriods;
   if (l.perYrStatus != kBlankStatus && l.perYr > 0 && code < kDailyCode) code = l.perYr;
   return code;
 }
 
-DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta) {
+DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta,
+                                const Conventions& conv) {
   DepositFactors f;
   if (!IsValidDate(from) || !IsValidDate(to) || !IsPaymentFrequency(freq)) return f;
   f.count = std::max(0, PeriodsBetween(from, to, freq, 0));
-  long double n = PeriodsPerYear(freq);
+  long double n = PeriodsPerYear(freq, conv);
   long double x = delta / n;
   f.perPeriod = SafeExp(x);
   if (f.count == 0 || numericFault) return f;
@@ -99,10 +83,10 @@ DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta)
   const long double count = f.count;
   if (std::fabs(delta) < kTinyRate) {
     f.accumulation = count;
-  } else if (gSettings.exactMethod) {
+  } else if (conv.exactMethod) {
     long double a = 0;
     for (int k = 0; k < f.count && !numericFault; ++k)
-      a += SafeExp(delta * YearsBetween(to, AddPeriods(from, freq, k), kChronologicalScreen));
+      a += SafeExp(delta * YearsBetween(to, AddPeriods(from, freq, k), kChronologicalScreen, conv));
     f.accumulation = a;
   } else {
     long double ratio;
@@ -113,7 +97,9 @@ DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta)
       ratio = (1 - SafeExp(count * x)) / (1 - f.perPeriod);
     }
     // One overflow is one message.
-    if (!numericFault) f.accumulation = ratio * SafeExp(delta * YearsBetween(to, f.last, kChronologicalScreen));
+    if (!numericFault)
+      f.accumulation =
+          ratio * SafeExp(delta * YearsBetween(to, f.last, kChronologicalScreen, conv));
   }
   return f;
 }
@@ -121,7 +107,7 @@ DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta)
 // --- helpers ---------------------------------------------------------------
 
 long double Chronology::Years(int i) const {
-  return YearsBetween(Line(i + 1).date, Line(i).date, kChronologicalScreen);
+  return YearsBetween(Line(i + 1).date, Line(i).date, kChronologicalScreen, conv_);
 }
 
 void Chronology::Fail(const std::string& text, bool abort) {
@@ -221,11 +207,11 @@ bool Chronology::Check() {
   // under is no longer the one its view shows.
   for (ChronoLine& l : lines_) {
     if (l.rateStatus == kLoanRateView && l.RateKnown()) {
-      int code = LoanViewCode(l);
+      int code = LoanViewCode(l, conv_);
       if (l.rateForm != code && IsRateCode(code)) {
         if (IsRateCode(l.rateForm)) {
-          long double typed = TrueRateToView(l.rate, kLoanRateView, l.rateForm);
-          l.rate = static_cast<double>(TrueRateFromView(typed, kLoanRateView, code));
+          long double typed = TrueRateToView(l.rate, kLoanRateView, l.rateForm, conv_);
+          l.rate = static_cast<double>(TrueRateFromView(typed, kLoanRateView, code, conv_));
         }
         l.rateForm = static_cast<uint8_t>(code);
         l.Mark(kChrLoanRateField);
@@ -241,7 +227,7 @@ bool Chronology::Check() {
 void Chronology::DepositPart(int i) {
   ChronoLine& l = Line(i);
   const ChronoLine& next = Line(i + 1);
-  DepositFactors f = DepositFactorsOf(l.date, next.date, l.perYr, l.rate);
+  DepositFactors f = DepositFactorsOf(l.date, next.date, l.perYr, l.rate, conv_);
   l.count = f.count;
   l.perPeriod = static_cast<double>(f.perPeriod);
   if (l.depositMode == kDepositsGiven) {
@@ -291,25 +277,26 @@ bool Chronology::RefineNextDate(int i, Date estimate, Date& result) {
   const long double delta = l.rate;
   bool found = false;
   {
-    BasisSwitch basis(!gSettings.exactMethod);
+    const Conventions search = SearchConventions(conv_);
     // Trials stand on the deposit dates; the value just before a trial's
     // deposit is h, just after it h + D.
     int k = std::max(0, PeriodsBetween(l.date, estimate, l.perYr, 1) - 1 - 5);
     Date trial = AddPeriods(l.date, l.perYr, k);
     for (int round = 1; round <= 8 && !found; ++round) {
-      DepositFactors f = DepositFactorsOf(l.date, trial, l.perYr, delta);
+      DepositFactors f = DepositFactorsOf(l.date, trial, l.perYr, delta, search);
       if (numericFault) break;
-      long double t = YearsBetween(trial, l.date, kChronologicalScreen);
+      long double t = YearsBetween(trial, l.date, kChronologicalScreen, search);
       long double h = p * SafeExp(delta * t) + f.accumulation * d;
       long double after = h + d;
       Date nextPayment = AddPeriods(l.date, l.perYr, k + 1);
-      long double later = after * SafeExp(delta * YearsBetween(nextPayment, trial, kChronologicalScreen));
+      long double later =
+          after * SafeExp(delta * YearsBetween(nextPayment, trial, kChronologicalScreen, search));
       if (numericFault || !IsValidDate(trial) || !IsValidDate(nextPayment)) break;
       if (Between(target, after, later)) {
         if (std::fabs(delta) >= kTinyRate) {
           long double dt = 0;
           if (std::fabs(target) >= 1e-5L && std::fabs(after) >= 1e-5L) dt = SafeLn(target / after) / delta;
-          Date candidate = AddYears(trial, dt);
+          Date candidate = AddYears(trial, dt, search);
           if (calcAborted || numericFault) break;
           if (CompareDates(candidate, nextPayment) > 0) {
             Fail("Internal error in date computation, line " + std::to_string(i) + ".", true);
@@ -354,7 +341,7 @@ void Chronology::SolveNextDate(int i) {
     }
     t = SafeLn(target / (p + s)) / delta;
   } else {
-    const long double n = PeriodsPerYear(l.perYr);
+    const long double n = PeriodsPerYear(l.perYr, conv_);
     const long double d = l.deposit;
     if (std::fabs(delta) < kTinyRate) {
       t = (target - p) / (n * d) - 1 / n;
@@ -375,7 +362,7 @@ void Chronology::SolveNextDate(int i) {
     ReportInconsistency();
     return;
   }
-  Date estimate = AddYears(l.date, t);
+  Date estimate = AddYears(l.date, t, conv_);
   if (calcAborted) return;
   if (!IsValidDate(estimate)) {
     ReportTimeTooLong();
@@ -410,7 +397,7 @@ RateSearch Chronology::SearchRate(int i) {
   const long double t = Years(i);
   const long double p = l.principal;
   const long double target = next.principal;
-  int count = DepositFactorsOf(l.date, next.date, l.perYr, 0.1L).count;
+  int count = DepositFactorsOf(l.date, next.date, l.perYr, 0.1L, conv_).count;
   if (count == 0) {
     // No deposit falls in the period: the plain rate.
     l.depositMode = kNoDeposits;
@@ -427,7 +414,7 @@ RateSearch Chronology::SearchRate(int i) {
   bool fresh = true;
   int restarts = 0;
   for (r.rounds = 1; r.rounds <= 200; ++r.rounds) {
-    long double a = DepositFactorsOf(l.date, next.date, l.perYr, delta).accumulation;
+    long double a = DepositFactorsOf(l.date, next.date, l.perYr, delta, conv_).accumulation;
     if (numericFault) return r;
     long double v = a * d + p * SafeExp(delta * t);
     if (numericFault) return r;
@@ -478,22 +465,22 @@ void Chronology::SolveDateByIteration(int i) {
     ReportTimeTooLong();
     return;
   }
-  const long double n = PeriodsPerYear(l.perYr);
+  const long double n = PeriodsPerYear(l.perYr, conv_);
   const long double f = SafeExp(-delta / n);
   const long double k = d / (1 - f);
   long double t = SafeLn((target + k) / (k + p)) / delta;
   ShowPatience();
   bool converged = false;
   for (int round = 1; round <= 30 && !numericFault && !calcAborted; ++round) {
-    Date trial = AddYears(next.date, -t);
+    Date trial = AddYears(next.date, -t, conv_);
     if (calcAborted) return;
     if (!IsValidDate(trial)) {
       ReportTimeTooLong();
       return;
     }
-    DepositFactors fac = DepositFactorsOf(trial, next.date, l.perYr, delta);
+    DepositFactors fac = DepositFactorsOf(trial, next.date, l.perYr, delta, conv_);
     if (numericFault) return;
-    long double years = YearsBetween(next.date, trial, kChronologicalScreen);
+    long double years = YearsBetween(next.date, trial, kChronologicalScreen, conv_);
     long double sum = fac.count * d;
     long double interest = (SafeExp(delta * years) - 1) * p + (fac.accumulation * d - sum);
     long double change = SafeLn(target / (p + sum + interest)) / delta;
@@ -505,7 +492,7 @@ void Chronology::SolveDateByIteration(int i) {
   }
   if (numericFault || calcAborted) return;
   if (!converged) Fail("Date computation did not converge.", false);
-  Date date = AddYears(next.date, -t);
+  Date date = AddYears(next.date, -t, conv_);
   if (calcAborted) return;
   if (!IsValidDate(date)) {
     ReportTimeTooLong();
@@ -528,7 +515,7 @@ void Chronology::BackwardStep(int i) {
   if (mode == kDepositUnknown) {
     if (!(date && principal && rate)) return;
     long double t = Years(i);
-    DepositFactors f = DepositFactorsOf(l.date, next.date, l.perYr, l.rate);
+    DepositFactors f = DepositFactorsOf(l.date, next.date, l.perYr, l.rate, conv_);
     if (numericFault) return;
     if (f.count == 0 || f.accumulation == 0) {
       ReportInconsistency();
@@ -579,7 +566,7 @@ void Chronology::BackwardStep(int i) {
       }
       long double years = SafeLn(target / base) / l.rate;
       if (numericFault) return;
-      Date d = AddYears(next.date, -years);
+      Date d = AddYears(next.date, -years, conv_);
       if (calcAborted) return;
       if (!IsValidDate(d)) {
         ReportTimeTooLong();

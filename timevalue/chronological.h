@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/conventions.h"
 #include "worksheet/dates.h"
 
 namespace qu {
@@ -88,7 +89,7 @@ int DepositModeOf(const ChronoLine& l);
 int KindOf(const ChronoLine& l);
 // The code the Loan Rate view of a line uses: Per Yr when the cell holds
 // one and the setting is an ordinary frequency, else the setting.
-int LoanViewCode(const ChronoLine& l);
+int LoanViewCode(const ChronoLine& l, const Conventions& conv);
 
 // Deposits of a period from `from` (counted) up to `to` (not counted) at
 // code freq: their number, the last of them, and the factor that carries a
@@ -99,7 +100,8 @@ struct DepositFactors {
   long double accumulation = 0;
   long double perPeriod = 1;  // e^(delta/n)
 };
-DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta);
+DepositFactors DepositFactorsOf(Date from, Date to, int freq, long double delta,
+                                const Conventions& conv);
 
 // How the rate search went.
 struct RateSearch {
@@ -111,7 +113,8 @@ struct RateSearch {
 
 class Chronology {
  public:
-  explicit Chronology(std::vector<ChronoLine> lines) : lines_(std::move(lines)) {}
+  Chronology(std::vector<ChronoLine> lines, const Conventions& conv)
+      : lines_(std::move(lines)), conv_(conv) {}
 
   // Lines counted from 1.
   ChronoLine& Line(int i) { return lines_[static_cast<size_t>(i - 1)]; }
@@ -152,6 +155,7 @@ class Chronology {
   bool RefineNextDate(int i, Date estimate, Date& result);
 
   std::vector<ChronoLine> lines_;
+  Conventions conv_;
 };
 
 }  // namespace qu

@@ -59,7 +59,7 @@ class ExtendedTest : public AmortTest {
     ext_.on = true;
   }
   std::vector<Row> Table() {
-    Amortization a(line_, ext_);
+    Amortization a(line_, ext_, CurrentConventions());
     RecordingTable t;
     RunOptions o;
     o.table = &t;
@@ -217,7 +217,7 @@ TEST_F(ExtendedTest, ExtraSeriesPayOnTheirOwnDates) {
   EXPECT_EQ(ext_.series[0].nextDue, BlankDate());
 
   // Solving the payment with the series: the simulation closes at zero.
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
   std::vector<Event> ev2 = Regular(line_.firstDate, 12, line_.payment);
   ev2.insert(ev2.begin() + 2, Event{D(1994, 3, 15), 200});
@@ -259,7 +259,7 @@ TEST_F(ExtendedTest, PrincipalTargetRaisesThePayment) {
 
 TEST_F(ExtendedTest, InterestOnlyUntilADate) {
   ext_.interestOnlyUntil = D(1994, 7, 1);
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   EXPECT_EQ(a.FirstPeriodFraction(), 1);
   ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
   // Seven payments (July to January) repay the whole amount.
@@ -291,7 +291,7 @@ TEST_F(RateChangeTest, NewRateRecomputesThePayment) {
   const Date change = AddPeriods(line_.firstDate, 12, 59);
   ext_.rateChanges = {{change, 0.06, kEnteredStatus, 0, kBlankStatus}};
   const long double expected = Annuity(BalanceAfter(60), 0.005L, 300);
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RecordingTable t;
   RunOptions o;
   o.table = &t;
@@ -317,7 +317,7 @@ TEST_F(RateChangeTest, NewRateRecomputesThePayment) {
 TEST_F(RateChangeTest, RunFromAChange) {
   const Date change = AddPeriods(line_.firstDate, 12, 59);
   ext_.rateChanges = {{change, 0.06, kEnteredStatus, 0, kBlankStatus}};
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RecordingTable t;
   RunOptions o;
   o.table = &t;
@@ -337,7 +337,7 @@ TEST_F(RateChangeTest, NewPaymentSolvesTheRate) {
   const Date change = AddPeriods(line_.firstDate, 12, 59);
   const long double payment = Annuity(BalanceAfter(60), 0.0075L, 300);
   ext_.rateChanges = {{change, 0, kBlankStatus, static_cast<double>(payment), kEnteredStatus}};
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RunResult r = a.Run();
   ASSERT_TRUE(r.ok);
   EXPECT_NEAR(ext_.rateChanges[0].rate, 0.09, 1e-5);
@@ -352,7 +352,7 @@ TEST_F(RateChangeTest, UnreachablePaymentFailsOnce) {
   // payment solve around it runs many trials.
   const Date change = AddPeriods(line_.firstDate, 12, 59);
   ext_.rateChanges = {{change, 0, kBlankStatus, 1.0, kEnteredStatus}};
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   EXPECT_FALSE(a.Run().ok);
   ASSERT_EQ(rec_.shown.size(), 1u);
   EXPECT_EQ(rec_.shown[0], "Computation of payment amount or interest rate did not converge.");
@@ -371,7 +371,7 @@ TEST_F(RateChangeTest, ChangesApplyInDateOrderWhenSolvingThePayment) {
   ext_.rateChanges = {{AddPeriods(line_.firstDate, 12, 11), 0.09, kEnteredStatus, 0, kBlankStatus},
                       {AddPeriods(line_.firstDate, 12, 23), 0.06, kEnteredStatus, 3000, kEnteredStatus}};
   SortRateChanges(ext_.rateChanges);
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
   const long double p1 = line_.payment, p2 = ext_.rateChanges[0].payment;
   long double b = 100000;
@@ -384,7 +384,7 @@ TEST_F(RateChangeTest, ChangesApplyInDateOrderWhenSolvingThePayment) {
 
 TEST_F(ExtendedTest, BalanceAsOfADate) {
   line_.payment = 900;
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   long double bal = 0;
   EXPECT_FALSE(a.BalanceAsOf(D(1993, 12, 31), bal));
   ASSERT_EQ(rec_.shown.size(), 1u);
@@ -406,7 +406,7 @@ TEST_F(ExtendedTest, BalanceAsOfADate) {
 
 TEST_F(ExtendedTest, StopsAtATargetBalance) {
   line_.payment = 900;
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RunOptions o;
   o.stopAtBalance = true;
   o.stopBalance = 5000;
@@ -424,14 +424,14 @@ TEST_F(ExtendedTest, RunFindsTheEndWhenTheCountIsOpen) {
   line_.countFixed = false;
   line_.periods = 0;
   line_.lastDate = BlankDate();
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   ASSERT_TRUE(a.SolvePeriodCount());
   EXPECT_EQ(line_.periods, 12);
   EXPECT_EQ(line_.lastDate, D(1995, 1, 1));
 
   line_.payment = 50;  // never pays off
   line_.countFixed = false;
-  Amortization b(line_, ext_);
+  Amortization b(line_, ext_, CurrentConventions());
   EXPECT_FALSE(b.SolvePeriodCount());
   EXPECT_EQ(rec_.shown.back(), "Payment amount is too small to compute number of periods.");
 }
@@ -444,7 +444,7 @@ TEST_F(ExtendedTest, OpenCountRunsToTheCalendarsEnd) {
   late.countFixed = false;
   late.periods = 0;
   late.lastDate = BlankDate();
-  Amortization a(late, ext_);
+  Amortization a(late, ext_, CurrentConventions());
   ASSERT_TRUE(a.SolvePeriodCount()) << (rec_.shown.empty() ? "" : rec_.shown.back());
   EXPECT_EQ(late.periods, 360);
   EXPECT_EQ(late.lastDate, D(2090, 12, 1));
@@ -457,7 +457,7 @@ TEST_F(ExtendedTest, OpenCountRunsToTheCalendarsEnd) {
     never.countFixed = false;
     never.periods = 0;
     never.lastDate = BlankDate();
-    Amortization b(never, ext_);
+    Amortization b(never, ext_, CurrentConventions());
     EXPECT_FALSE(b.SolvePeriodCount());
     ASSERT_EQ(rec_.shown.size(), 1u);
     EXPECT_EQ(rec_.shown[0], "Payment amount is too small to compute number of periods.");
@@ -466,7 +466,7 @@ TEST_F(ExtendedTest, OpenCountRunsToTheCalendarsEnd) {
 
 TEST_F(ExtendedTest, LastPaymentOffTheScheduleIsReported) {
   line_.lastDate = D(1994, 6, 15);
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RunResult r = a.Run();
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(rec_.shown.size(), 1u);
@@ -478,7 +478,7 @@ TEST_F(ExtendedTest, ScheduleThatCannotMoveEndsTheRun) {
   // No payment frequency: the schedule never advances; the run ends with
   // the guard's message instead of looping.
   line_.code = 0;
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   EXPECT_FALSE(a.Run().ok);
   ASSERT_EQ(rec_.shown.size(), 1u);
   EXPECT_EQ(rec_.shown[0], "Internal error - last payment not found.  Please contact Dune & Fable.");
@@ -490,7 +490,7 @@ TEST_F(ExtendedTest, PresentValueAtTheLoanRateIsTheAmount) {
   // Discounting each payment continuously at the loan's own continuous rate
   // gives back the amount borrowed.
   line_.payment = static_cast<double>(Annuity(10000, 0.01L, 12));
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RunOptions o;
   o.presentValue = true;
   o.untilPaidOff = true;
@@ -514,7 +514,7 @@ TEST_F(ExtendedTest, OddFirstPeriodInRuns) {
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_NEAR(static_cast<double>(rows[0].interest), prepaid ? 100.0 : 10000 * 0.12 * 46 / 360, 1e-9);
     // Present values are measured from the loan date either way.
-    Amortization a(line_, ext_);
+    Amortization a(line_, ext_, CurrentConventions());
     RunOptions o;
     o.presentValue = true;
     o.untilPaidOff = true;
@@ -531,7 +531,7 @@ TEST_F(ExtendedTest, OddFirstPeriodInRuns) {
 
 TEST_F(ExtendedTest, CancelledTableStops) {
   line_.payment = 900;
-  Amortization a(line_, ext_);
+  Amortization a(line_, ext_, CurrentConventions());
   RecordingTable t;
   t.cancelAfter = 3;
   RunOptions o;

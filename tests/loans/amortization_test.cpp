@@ -29,7 +29,7 @@ TEST_F(PlainLoanTest, SolvedPaymentIsTheAnnuityAndLeavesNoBalance) {
     l.firstDate = AddPeriods(l.loanDate, c.code, 1);
     l.lastDate = AddPeriods(l.firstDate, c.code, c.n - 1);
     ExtendedOptions ext;
-    Amortization a(l, ext);
+    Amortization a(l, ext, CurrentConventions());
     ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
     const long double i = c.rate / c.code;
     EXPECT_NEAR(l.payment, static_cast<double>(Annuity(c.amount, i, c.n)), 0.005);
@@ -46,7 +46,7 @@ TEST_F(PlainLoanTest, RunAgreesWithTheRecursionOnWholeMonths) {
   // On whole months a full run and the standard recursion charge the same interest.
   LoanLine l = Monthly(40000, 0.09, 120, 500);
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   RunResult r = a.Run();
   ASSERT_TRUE(r.ok);
   long double b = 40000;
@@ -92,7 +92,7 @@ TEST_F(PlainLoanTest, InterestPeriodLengths) {
     LoanLine l = Monthly(1000, 0.1, 12, 100);
     l.code = static_cast<int16_t>(c.code);
     ExtendedOptions ext;
-    Amortization a(l, ext);
+    Amortization a(l, ext, CurrentConventions());
     EXPECT_NEAR(static_cast<double>(a.PeriodLength(c.p, c.d)), static_cast<double>(c.years), 1e-12)
         << c.basis << c.exact << " code " << c.code << " " << int(c.p.month) << "/" << int(c.p.day)
         << " -> " << int(c.d.month) << "/" << int(c.d.day);
@@ -111,7 +111,7 @@ TEST_F(PlainLoanTest, PeriodGrowthByFrequency) {
     LoanLine l = Monthly(1000, 0.1, 12, 100);
     l.code = static_cast<int16_t>(c.code);
     ExtendedOptions ext;
-    EXPECT_NEAR(static_cast<double>(Amortization(l, ext).PeriodGrowth()), static_cast<double>(c.growth), 1e-15)
+    EXPECT_NEAR(static_cast<double>(Amortization(l, ext, CurrentConventions()).PeriodGrowth()), static_cast<double>(c.growth), 1e-15)
         << c.basis << " " << c.code;
   }
 }
@@ -132,19 +132,19 @@ TEST_F(PlainLoanTest, FirstPeriodFractionFollowsTheOddDays) {
     LoanLine l = Monthly(1000, 0.1, 12, 100, c.loan);
     l.firstDate = c.first;
     ExtendedOptions ext;
-    Amortization a(l, ext);
+    Amortization a(l, ext, CurrentConventions());
     EXPECT_NEAR(static_cast<double>(a.FirstPeriodFraction()), Days360(c.loan, c.first) / 30.0, 1e-12);
   }
   LoanLine l = Monthly(1000, 0.1, 12, 100, D(1994, 1, 16));
   l.firstDate = D(1994, 3, 1);
   ExtendedOptions ext;
-  EXPECT_NEAR(static_cast<double>(Amortization(l, ext).FirstPeriodFraction()), 1.5, 1e-12);
+  EXPECT_NEAR(static_cast<double>(Amortization(l, ext, CurrentConventions()).FirstPeriodFraction()), 1.5, 1e-12);
   // Prepaid first interest or interest in advance measure it as one period.
   gSettings.prepaidFirstInterest = 1;
-  EXPECT_EQ(Amortization(l, ext).FirstPeriodFraction(), 1);
+  EXPECT_EQ(Amortization(l, ext, CurrentConventions()).FirstPeriodFraction(), 1);
   gSettings.prepaidFirstInterest = 0;
   gSettings.interestInAdvance = 1;
-  EXPECT_EQ(Amortization(l, ext).FirstPeriodFraction(), 1);
+  EXPECT_EQ(Amortization(l, ext, CurrentConventions()).FirstPeriodFraction(), 1);
 }
 
 TEST_F(PlainLoanTest, ThirtyYearLoanFromMidJanuary) {
@@ -156,7 +156,7 @@ TEST_F(PlainLoanTest, ThirtyYearLoanFromMidJanuary) {
   l.lastDate = AddPeriods(l.firstDate, 12, 359);
   EXPECT_EQ(l.lastDate, D(2024, 2, 1));
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
   // Closed form: B (1 + i f) g^(n-1) = P (g^n - 1) / (g - 1).
   const long double i = 0.08L / 12, g = 1 + i, f = 46.0L / 30;
@@ -191,7 +191,7 @@ TEST_F(PlainLoanTest, PrepaidInterestCoversTheOddDays) {
     LoanLine l = Monthly(50000, 0.09, 24, 2300, c.loan);
     l.firstDate = c.first;
     ExtendedOptions ext;
-    Amortization a(l, ext);
+    Amortization a(l, ext, CurrentConventions());
     EXPECT_NEAR(static_cast<double>(a.PrepaidInterest()),
                 static_cast<double>(50000 * 0.09L * c.expectedDays / 360), 1e-8);
   }
@@ -199,7 +199,7 @@ TEST_F(PlainLoanTest, PrepaidInterestCoversTheOddDays) {
   gSettings.prepaidFirstInterest = 0;
   LoanLine l = Monthly(50000, 0.09, 24, 2300, D(1994, 1, 15));
   ExtendedOptions ext;
-  EXPECT_EQ(Amortization(l, ext).PrepaidInterest(), 0);
+  EXPECT_EQ(Amortization(l, ext, CurrentConventions()).PrepaidInterest(), 0);
 }
 
 TEST_F(PlainLoanTest, PrepaidInterestUnderTheDailyConvention) {
@@ -208,7 +208,7 @@ TEST_F(PlainLoanTest, PrepaidInterestUnderTheDailyConvention) {
   l.firstDate = D(1994, 3, 1);
   ExtendedOptions ext;
   const long double delta = 12 * std::log1p(0.09L / 12);
-  EXPECT_NEAR(static_cast<double>(Amortization(l, ext).PrepaidInterest()),
+  EXPECT_NEAR(static_cast<double>(Amortization(l, ext, CurrentConventions()).PrepaidInterest()),
               static_cast<double>(50000 * std::expm1(delta * 16 / 360)), 1e-8);
 }
 
@@ -218,7 +218,7 @@ TEST_F(PlainLoanTest, PrepaidTableHasSettlementRowAndFullFirstPeriod) {
   l.lastDate = AddPeriods(l.firstDate, 12, 23);
   l.points = 0.01;
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
   EXPECT_NEAR(l.payment, static_cast<double>(Annuity(50000, 0.09L / 12, 24)), 0.005);
   RecordingTable t;
@@ -240,7 +240,7 @@ TEST_F(PlainLoanTest, InterestInAdvance) {
   l.firstDate = D(1994, 3, 1);
   l.lastDate = AddPeriods(l.firstDate, 12, n - 1);
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   // Each payment carries the interest of the following period on the
   // balance it leaves: b' = (b - P) / (1 - i), so P = B i / (1 - (1 - i)^n).
   ASSERT_TRUE(a.SolveByIteration(Sought::kPayment));
@@ -260,7 +260,7 @@ TEST_F(PlainLoanTest, TypedPaymentRoundsInterestToCents) {
   LoanLine l = Monthly(12345.67, 0.0975, 12, 1083.33);
   l.paymentState = kEnteredStatus;
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   RecordingTable t;
   ASSERT_TRUE(a.StandardTable(t));
   long double b = 12345.67L;
@@ -277,7 +277,7 @@ TEST_F(PlainLoanTest, FinalPaymentAbsorbsARemainderBelowOne) {
   const long double p = std::ceil(Annuity(10000, 0.01L, 12) * 100) / 100 + 0.05L;
   LoanLine l = Monthly(10000, 0.12, 12, p);
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   RecordingTable t;
   ASSERT_TRUE(a.StandardTable(t));
   long double b = 10000;
@@ -305,7 +305,7 @@ TEST_F(PlainLoanTest, RuleOf78InterestFractions) {
   const long double p = 900;
   LoanLine l = Monthly(10000, 0.15, 12, p);
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   ASSERT_TRUE(a.UsesStandardTable());
   RecordingTable t;
   ASSERT_TRUE(a.StandardTable(t));
@@ -328,7 +328,7 @@ TEST_F(PlainLoanTest, RuleOf78PaymentNumberForABalance) {
   const long double p = 500, amount = 10000;
   LoanLine l = Monthly(amount, 0.1, n, p);
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   RecordingTable t;
   ASSERT_TRUE(a.StandardTable(t));
   ASSERT_EQ(t.rows.size(), static_cast<size_t>(n));
@@ -363,7 +363,7 @@ TEST_F(PlainLoanTest, PeriodCountForAPayment) {
     l.lastDate = BlankDate();
     l.countFixed = false;
     ExtendedOptions ext;
-    Amortization a(l, ext);
+    Amortization a(l, ext, CurrentConventions());
     ASSERT_TRUE(a.SolvePeriodCount());
     EXPECT_EQ(l.periods, c.n);
     EXPECT_EQ(l.periodsState, kComputedStatus);
@@ -384,7 +384,7 @@ TEST_F(PlainLoanTest, PeriodCountCountsTheSmallerLastPayment) {
     LoanLine l = Monthly(15000, 0.12, 0, p);
     l.countFixed = false;
     ExtendedOptions ext;
-    Amortization a(l, ext);
+    Amortization a(l, ext, CurrentConventions());
     ASSERT_TRUE(a.SolvePeriodCount());
     int n = 0;
     long double b = 15000;
@@ -397,7 +397,7 @@ TEST_F(PlainLoanTest, PeriodCountRefusesAPaymentBelowTheInterest) {
   LoanLine l = Monthly(10000, 0.12, 0, 100);
   l.countFixed = false;
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   EXPECT_FALSE(a.SolvePeriodCount());
   ASSERT_EQ(rec_.shown.size(), 1u);
   EXPECT_EQ(rec_.shown[0], "Payment amount is too small to compute number of periods.");
@@ -408,14 +408,14 @@ TEST_F(PlainLoanTest, SolvesRateAndAmount) {
   const long double p = Annuity(30000, 0.11L / 12, 60);
   LoanLine l = Monthly(30000, 0.05, 60, p);
   ExtendedOptions ext;
-  Amortization a(l, ext);
+  Amortization a(l, ext, CurrentConventions());
   ASSERT_TRUE(a.SolveByIteration(Sought::kRate));
   EXPECT_NEAR(l.rate, 0.11, 1e-6);
   EXPECT_EQ(l.rateState, kComputedStatus);
   EXPECT_NEAR(static_cast<double>(a.loanRate), 0.11, 1e-6);
 
   LoanLine m = Monthly(1000, 0.11, 60, p);
-  Amortization b(m, ext);
+  Amortization b(m, ext, CurrentConventions());
   ASSERT_TRUE(b.SolveByIteration(Sought::kAmount));
   EXPECT_NEAR(m.amount, 30000, 0.01);
 }

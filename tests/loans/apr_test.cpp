@@ -75,7 +75,7 @@ TEST_F(Apr, PlainLoansAgainstTheActuarialEquation) {
     LoanLine l = Plain(c.amount, c.rate, c.n, p, c.points, c.code);
     ExtendedOptions ext;
     BeginComputation();
-    ASSERT_TRUE(ComputeApr(l, ext));
+    ASSERT_TRUE(ComputeApr(l, ext, CurrentConventions()));
     // The payment rounded to cents leaves a remainder: below 1.00 the last
     // payment settles it (as the table shows), a larger one stays unpaid.
     const long double rest = Recursion(c.amount, i, p, c.n);
@@ -88,7 +88,7 @@ TEST_F(Apr, PlainLoansAgainstTheActuarialEquation) {
     LoanLine m = l;
     m.payment = static_cast<double>(Level(c.amount, i, c.n));
     m.paymentState = kDefaultStatus;
-    ASSERT_TRUE(ComputeApr(m, ext));
+    ASSERT_TRUE(ComputeApr(m, ext, CurrentConventions()));
     EXPECT_NEAR(m.apr, static_cast<double>(c.code * ActuarialRate((1 - c.points) * c.amount, m.payment, c.n)),
                 1e-7);
   }
@@ -100,7 +100,7 @@ TEST_F(Apr, PublishedFiveThousandAtTwelvePercent) {
   LoanLine l = Plain(5000, 0.12, 36, 166.07, 0);
   l.rateState = kDefaultStatus;  // the iteration starts from its own guess
   ExtendedOptions ext;
-  ASSERT_TRUE(ComputeApr(l, ext));
+  ASSERT_TRUE(ComputeApr(l, ext, CurrentConventions()));
   EXPECT_EQ(std::lround(l.apr * 10000), 1200);
 }
 
@@ -110,7 +110,7 @@ TEST_F(Apr, NoPointsGivesTheLoanRate) {
     l.payment = static_cast<double>(Level(50000, 0.07L / code, 24));
     l.paymentState = kDefaultStatus;
     ExtendedOptions ext;
-    ASSERT_TRUE(ComputeApr(l, ext)) << code;
+    ASSERT_TRUE(ComputeApr(l, ext, CurrentConventions())) << code;
     EXPECT_NEAR(l.apr, 0.07, 1e-8) << code;
   }
 }
@@ -128,7 +128,7 @@ TEST_F(Apr, DailyAndCanadianConventionsQuoteTheirOwnCompounding) {
     gSettings.ratePeriods = static_cast<uint8_t>(c.ratePeriods);
     LoanLine l = Plain(100000, 0.08, 360, p, 0.02);
     ExtendedOptions ext;
-    ASSERT_TRUE(ComputeApr(l, ext)) << c.ratePeriods;
+    ASSERT_TRUE(ComputeApr(l, ext, CurrentConventions())) << c.ratePeriods;
     EXPECT_NEAR(l.apr, static_cast<double>(c.expect), 1e-7) << c.ratePeriods;
   }
 }
@@ -140,7 +140,7 @@ TEST_F(Apr, AnnuityPresentValueAgainstTheDirectSum) {
     for (int k = 1; k <= 48; ++k) sum += 250 * std::exp(-delta * k / 12);
     // Near zero the closed form is a second-order expansion.
     const double tol = delta < 0.0001L ? 1e-5 : 1e-10;
-    EXPECT_NEAR(static_cast<double>(AnnuityPresentValue(l, delta, 250)), static_cast<double>(sum),
+    EXPECT_NEAR(static_cast<double>(AnnuityPresentValue(l, delta, 250, CurrentConventions())), static_cast<double>(sum),
                 static_cast<double>(sum) * tol)
         << static_cast<double>(delta);
   }
@@ -152,7 +152,7 @@ TEST_F(Apr, HopelessPaymentStoresNoApr) {
   LoanLine l = Plain(10000, 0.05, 12, 1, 0.0);
   ExtendedOptions ext;
   l.aprState = kBlankStatus;
-  EXPECT_FALSE(ComputeApr(l, ext));
+  EXPECT_FALSE(ComputeApr(l, ext, CurrentConventions()));
   EXPECT_EQ(l.aprState, kBlankStatus);
 }
 
@@ -212,11 +212,11 @@ TEST_F(Apr, CostsAddedAndRemoved) {
   ExtendedOptions ext;
   Disclosure().otherClosingCosts = 1000;
   Disclosure().extraCostEachPayment = 5;
-  const long double before = FinanceCharge(l, ext);
+  const long double before = FinanceCharge(l, ext, CurrentConventions());
   AddDisclosureCosts(l);
   EXPECT_NEAR((1 - l.points) * l.amount, 98000, 1e-6);
   EXPECT_NEAR(l.payment, 738.76, 1e-9);
-  EXPECT_NEAR(static_cast<double>(FinanceCharge(l, ext) - before), 360 * 5 + 1000, 1e-6);
+  EXPECT_NEAR(static_cast<double>(FinanceCharge(l, ext, CurrentConventions()) - before), 360 * 5 + 1000, 1e-6);
   RemoveDisclosureCosts(l);
   EXPECT_NEAR(l.points, 0.01, 1e-12);
   EXPECT_EQ(l.payment, 733.76);
@@ -246,7 +246,7 @@ TEST_F(Apr, FinanceChargeWithExtendedOptionsCountsEveryPayment) {
     paid += 800;
     prev = reg;
   }
-  EXPECT_NEAR(static_cast<double>(FinanceCharge(l, ext)), static_cast<double>(paid + b - 30000), 0.01);
+  EXPECT_NEAR(static_cast<double>(FinanceCharge(l, ext, CurrentConventions())), static_cast<double>(paid + b - 30000), 0.01);
 }
 
 TEST_F(Apr, ReportLinesCarryTheFiguresInTheirColumns) {

@@ -70,7 +70,7 @@ class ChronoTest : public ::testing::Test {
   // Runs a computation over the lines; a trailing empty line as the screen has.
   Chronology Run(std::vector<ChronoLine> lines) {
     lines.push_back(ChronoLine{});
-    Chronology c(std::move(lines));
+    Chronology c(std::move(lines), CurrentConventions());
     ok_ = c.Compute();
     return c;
   }
