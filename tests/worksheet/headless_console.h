@@ -39,7 +39,9 @@ class HeadlessConsole {
     backend_ = be.get();
     auto mine = std::make_unique<Console>(std::move(be));
     mine_ = mine.get();
-    previousOwner_ = Live().empty() ? nullptr : Live().back();
+    previousOwner_ = nullptr;
+    for (HeadlessConsole* h : Live())
+      if (HasConsole() && h->mine_ == &Con()) previousOwner_ = h;
     previous_ = InstallConsole(std::move(mine));
     Live().push_back(this);
     InitWindows();
@@ -48,7 +50,8 @@ class HeadlessConsole {
     std::erase(Live(), this);
     if (!HasConsole() || &Con() != mine_) return;  // replaced since: the replacement holds it
     InitWindows();
-    const bool ownerAlive = std::find(Live().begin(), Live().end(), previousOwner_) != Live().end();
+    const bool ownerAlive = std::find(Live().begin(), Live().end(), previousOwner_) != Live().end() &&
+                            previousOwner_->mine_ == previous_.get();
     InstallConsole(ownerAlive ? std::move(previous_) : nullptr);
   }
   HeadlessConsole(const HeadlessConsole&) = delete;
