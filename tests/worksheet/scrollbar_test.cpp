@@ -83,6 +83,29 @@ TEST_F(ScrollTest, ThumbPositions) {
   }
 }
 
+// A bar that no block owns: it draws from the figures it is given.
+TEST_F(ScrollTest, ABarStandsOnTheFiguresItIsGiven) {
+  for (int r = 3; r <= 9; ++r) Con().At(r, 60) = Cell{'x', 7};
+  ScrollBar b;
+  b.Place(3, 8, 59, 5);  // window rows 4..8: the bar in column 60, rows 3..9
+  b.Update(3, 0, true);  // total 5 > visible 4
+  ASSERT_TRUE(b.shown);
+  EXPECT_EQ(Con().At(3, 60).ch, 254);
+  EXPECT_EQ(Con().At(9, 60).ch, 31);
+  b.Update(3, 1, true);  // the last position: the thumb on the bottom end
+  EXPECT_EQ(b.thumbRow, 9);
+  EXPECT_EQ(Con().At(9, 60).ch, 254);
+  EXPECT_EQ(Con().At(3, 60).ch, 30);
+  b.Update(2, 0, true);  // total 4: no longer needed, what it covered comes back
+  EXPECT_FALSE(b.shown);
+  for (int r = 3; r <= 9; ++r) EXPECT_EQ(Con().At(r, 60).ch, 'x') << r;
+  b.Update(3, 0, true);
+  b.Update(3, 0, false);  // off screen: forgotten, nothing written back
+  EXPECT_FALSE(b.shown);
+  EXPECT_TRUE(b.covered.empty());
+  EXPECT_EQ(Con().At(5, 60).ch, 177);
+}
+
 TEST_F(ScrollTest, LineDownAndUpMoveTheRows) {
   Fill(12);
   // Text typed but not stored moves with its line.
