@@ -1,7 +1,7 @@
 // What the features offer one another: one record of entry points that the
-// composition root fills in at start-up. A feature that is not built yet
-// leaves its slots empty, and an empty slot does nothing (answers false or
-// nothing), so every caller asks through Call or Ask below.
+// composition root fills in at start-up. A feature left out of a build (or
+// a test) leaves its slots empty, and an empty slot does nothing (answers
+// false or nothing), so every caller asks through Call or Ask below.
 #pragma once
 
 #include <cstdint>
