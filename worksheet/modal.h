@@ -2,7 +2,9 @@
 // component opens and draws its window, takes each key, click, pointer move
 // or paste, and says when it is done; the loop reads the input through the
 // console (so the headless mode and a terminal run it alike) and puts back
-// what the component covered.
+// what the component covered. A new window derives from ModalOf<its result>,
+// draws in Open, answers in OnKey (OnMove and OnPaste when it takes them)
+// and is run with RunModal; see the message box in worksheet/prompts.cpp.
 #pragma once
 
 #include <string>
@@ -12,9 +14,6 @@
 namespace qu {
 
 enum class ModalStep { kStay, kDone };
-
-class Modal;
-void RunModal(Modal& modal);
 
 // The next input of a kEvents component: a pointer that changed cells, a
 // key or press to act on, or both. A key is acted on before the events
@@ -78,9 +77,9 @@ class ModalOf : public Modal {
 // Runs the component until it is done. A key that comes while a button is
 // still counted down means the release was lost (a focus change, a
 // multiplexer): the buttons are forgotten before the key is handed on, so
-// the next press counts as one. When
-// input runs out or the program fails, the exception passes through with the
-// screen as the last input left it, for the final picture to show.
+// the next press counts as one. When input runs out or the program fails,
+// the exception passes through with the screen as the last input left it,
+// for the final picture to show.
 void RunModal(Modal& modal);
 
 template <class R>
