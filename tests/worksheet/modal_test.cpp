@@ -82,8 +82,8 @@ struct Picture {
 
 Picture Take() {
   Console& con = Con();
-  return {Snapshot(),          con.CursorRow(), con.CursorCol(), WindowLevel(), con.GetCursorShape(),
-          con.TextAttr(),      con.Window(),    con.MouseWindow(), con.MouseShown()};
+  return {Snapshot(),     con.CursorRow(), con.CursorCol(),   WindowLevel(),   con.GetCursorShape(),
+          con.TextAttr(), con.Window(),    con.MouseWindow(), con.MouseShown()};
 }
 
 // What closing the component's own window level brings back: the picture,
