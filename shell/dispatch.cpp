@@ -8,8 +8,10 @@
 
 #include "loans/settingsline.h"
 #include "settings/settings.h"
+#include "shell/keytable.h"
 #include "shell/menus.h"
-#include "shell/startup.h"
+#include "shell/scancodes.h"
+#include "shell/version.h"
 #include "worksheet/checkio.h"
 #include "worksheet/clearconfirm.h"
 #include "worksheet/editing.h"
@@ -20,39 +22,19 @@
 #include "worksheet/prompts.h"
 #include "worksheet/refusals.h"
 #include "worksheet/scrollbar.h"
+#include "worksheet/services.h"
 #include "worksheet/windows.h"
 
 namespace qu {
-
-bool leaveScreen = false;
-bool exitFlag = false;
-bool unloadFlag = false;
-bool menuShownOnce = false;
-bool refreshRequested = false;
-int screenStamps[7] = {};
-int stampCounter = 0;
-int64_t lastSwitchTime = 0;
-
-void ResetDispatchState() {
-  leaveScreen = exitFlag = unloadFlag = menuShownOnce = refreshRequested = false;
-  std::fill(std::begin(screenStamps), std::end(screenStamps), 0);
-  stampCounter = 0;
-  lastSwitchTime = 0;
-}
-
-DispatchHooks& GetDispatchHooks() {
-  static DispatchHooks hooks;
-  return hooks;
-}
 
 namespace {
 
 constexpr int64_t kHundredthsPerDay = 8640000;
 constexpr int64_t kGlanceHundredths = 300;
 
-DispatchHooks& H() { return GetDispatchHooks(); }
+const Services& S() { return GetServices(); }
 
-bool ExampleRunning() { return H().exampleRunning && H().exampleRunning(); }
+bool ExampleRunning() { return Ask(S().exampleRunning, false); }
 
 // A refused entry beeps and says why; what was typed ahead goes.
 void CommitBeep() { ReportRefusedCommit(); }
@@ -366,7 +348,7 @@ bool ClickAt(int row, int col) {
 
 // --- screen switching ----------------------------------------------------------------
 
-void SwitchScreen(uint8_t scanCode) {
+void SwitchScreen(Command command) {
   const int current = gSettings.lastScreen;
   int64_t now = Con().TimeOfDayHundredths();
   int64_t elapsed = now - lastSwitchTime;
@@ -378,16 +360,16 @@ void SwitchScreen(uint8_t scanCode) {
   }
   lastSwitchTime = now;
   screenStatus &= static_cast<uint8_t>(~kChangedSinceSwitchBit);
-  if (H().closeExample) H().closeExample();
+  Call(S().closeExample);
   int target = 0;
-  switch (scanCode) {
-    case scan::kAltP: target = kPresentValueScreen; break;
-    case scan::kAltN: target = kChronologicalScreen; break;
-    case scan::kAltM: target = kMortgageScreen; break;
-    case scan::kAltA: target = kAmortizationScreen; break;
-    case scan::kAltI: target = kInvestmentScreen; break;
-    case scan::kAltR: target = kArbitraryLoanScreen; break;
-    case scan::kAltL: leaveScreen = true; return;
+  switch (command) {
+    case Command::kGoPresentValue: target = kPresentValueScreen; break;
+    case Command::kGoChronological: target = kChronologicalScreen; break;
+    case Command::kGoMortgage: target = kMortgageScreen; break;
+    case Command::kGoAmortization: target = kAmortizationScreen; break;
+    case Command::kGoInvestment: target = kInvestmentScreen; break;
+    case Command::kGoArbitraryLoan: target = kArbitraryLoanScreen; break;
+    case Command::kGoLastScreen: leaveScreen = true; return;
     default: return;
   }
   if (target == current) return;
@@ -462,7 +444,7 @@ void AskExit(bool unload) {
   }
   CloseWindow();
   if (save) {
-    if (H().saveScreen) H().saveScreen(false);
+    Call(S().saveScreen, false);
     // A save that failed or was given up leaves the screen marked modified;
     // leaving then would lose it.
     if (screenStatus & kModifiedBit) return;
@@ -501,22 +483,6 @@ void CopyLineCommand() {
 }
 
 std::string VersionMessage() { return "Quantorix version " + VersionText(); }
-
-void InstallResultMessageActions() {
-  ResultMessageActions& a = GetResultMessageActions();
-  a.copyScreen = [](bool visibleOnly) {
-    if (H().copyScreenQuestion) H().copyScreenQuestion(visibleOnly);
-  };
-  a.printScreen = [] {
-    if (H().printScreen) H().printScreen();
-  };
-  a.calculator = [] {
-    if (H().calculator) H().calculator(0);
-  };
-  a.calendar = [] {
-    if (H().calendar) H().calendar(0);
-  };
-}
 
 void DrawBottomLine() {
   if (activeScreen < 1 || activeScreen > kScreenKinds) return;
@@ -564,8 +530,6 @@ void WaitForRelease() {
   }
 }
 
-bool IsTypeableDigitOrBlank(uint8_t c) { return (c >= '0' && c <= '9') || c == ' '; }
-
 bool OnComputedCell() {
   if (currentBlock == 0 || IsToggleField(currentField)) return false;
   return CellStatusOf(CurrentCellLine(), currentField) == kComputedStatus;
@@ -591,12 +555,12 @@ void Calculate(int request) {
 }
 
 void ToggleScreenOption() {
-  if (activeScreen == kPresentValueScreen && H().toggleFourthBlock) {
-    H().toggleFourthBlock();
+  if (activeScreen == kPresentValueScreen && S().toggleFourthBlock) {
+    S().toggleFourthBlock();
     return;
   }
-  if (activeScreen == kAmortizationScreen && H().toggleExtendedOptions) {
-    H().toggleExtendedOptions();
+  if (activeScreen == kAmortizationScreen && S().toggleExtendedOptions) {
+    S().toggleExtendedOptions();
     return;
   }
   if (activeScreen != kPresentValueScreen && activeScreen != kAmortizationScreen) return;
@@ -613,277 +577,73 @@ void ToggleScreenOption() {
 }
 
 void OpenSettingsScreen(int which) {
-  if (H().settingsScreen) H().settingsScreen(which);
+  Call(S().settingsScreen, which);
   if (which == 1 || which == 4) RefreshScreen();
 }
 
-void ExtendedKey(Key k, uint8_t shifts) {
-  const bool shift = shifts & (kLeftShift | kRightShift);
-  switch (k.scan) {
-    case scan::kF1:
-      if (H().contextHelp) H().contextHelp(activeScreen, currentField);
-      return;
-    case scan::kCtrlF1:
-      if (H().helpTopic) H().helpTopic("INDEX");
-      return;
-    case scan::kAltF1:
-      if (Commit() && H().examplesThisScreen) H().examplesThisScreen(activeScreen);
-      return;
-    case scan::kShiftF1:
-      if (Commit() && H().chooseScript) H().chooseScript();
-      return;
-    case scan::kSelectedExamples:
-      if (Commit() && H().examplesAllScreens) H().examplesAllScreens();
-      return;
-    case scan::kF2:
-      if (H().saveScreen) H().saveScreen(false);
-      return;
-    case scan::kF3:
-      if (H().openScreen) H().openScreen(false);
-      return;
-    // Terminals that cannot report Shift with Ctrl-S and Ctrl-R reach the
-    // example collection through Ctrl-F2 and Ctrl-F3.
-    case scan::kCtrlF2:
-      if (H().saveScreen) H().saveScreen(true);
-      return;
-    case scan::kCtrlF3:
-      if (H().openScreen) H().openScreen(true);
-      return;
-    case scan::kF8:
-      RefreshScreen();
-      DrawBottomLine();
-      return;
-    case scan::kAltP: case scan::kAltN: case scan::kAltM: case scan::kAltA: case scan::kAltI:
-    case scan::kAltR: case scan::kAltL:
-      SwitchScreen(k.scan);
-      return;
-    case scan::kAltK:
-      if (H().calculator) H().calculator(CurrentCellValue(false));
-      return;
-    case scan::kAltD:
-      if (H().calendar) H().calendar(CurrentCellValue(true));
-      return;
-    case scan::kAltX: case scan::kAltQ:
-      AskExit(shift && PopupMode);
-      return;
-    case scan::kUnloadItem:
-      if (PopupMode) AskExit(true);
-      return;
-    case scan::kAlt1: OpenSettingsScreen(1); return;
-    case scan::kAlt2: OpenSettingsScreen(2); return;
-    case scan::kAlt3: OpenSettingsScreen(3); return;
-    case scan::kAlt4: OpenSettingsScreen(4); return;
-    case scan::kAltMinus:
-      if (H().helpTopic) H().helpTopic("About");
-      return;
-    // Stand-ins for Shift+Ctrl-V and Shift+Ctrl-U.
-    case scan::kAltV:
-      Msg().MessageBox(VersionMessage());
-      return;
-    case scan::kAltU:
-      ShowMemoryReport();
-      return;
-    case scan::kUp: MoveUp(); return;
-    case scan::kDown: MoveDown(); return;
-    case scan::kPgUp: MovePageUp(); return;
-    case scan::kPgDn: MovePageDown(); return;
-    case scan::kHome:
-      if (currentBlock) Con().SetCursor(Row(), Field(currentField).startCol);
-      return;
-    case scan::kEnd:
-      if (currentBlock) Con().SetCursor(Row(), Field(currentField).endCol);
-      return;
-    case scan::kLeft: MoveLeft(); return;
-    case scan::kRight: MoveRight(); return;
-    case scan::kCtrlHome: MoveCtrlHome(); return;
-    case scan::kCtrlEnd: MoveCtrlEnd(); return;
-    case scan::kCtrlLeft: MoveCtrlLeft(); return;
-    case scan::kCtrlRight: MoveCtrlRight(); return;
-    case scan::kShiftTab: MoveShiftTab(); return;
-    case scan::kDel:
-      DeleteChar(shift);
-      return;
-    case scan::kIns:
-      // The keyboard's Insert toggle; the cursor shape shows it.
-      Con().SetToggles(static_cast<uint8_t>((Con().ShiftState() ^ kInsertState) & 0xF0));
-      SetEntryCursor();
-      return;
-    // Stand-in for Shift-Enter.
-    case scan::kCtrlDown:
-      DispatchCommand(Key{13, 28}, kLeftShift);
-      return;
-    case scan::kMouseLeft:
-      ClickAt(Con().MouseRow(), Con().MouseCol());
-      return;
-    case scan::kPaste:
-      PasteIntoCell(Con().PastedText());
-      return;
-    default:
-      return;
+void NewScreen() {
+  if (ExampleRunning()) {
+    Call(S().leaveExample);
+    return;
   }
+  if (!ConfirmClearScreen()) return;
+  ClearScreen();
+  Handlers(activeScreen).show(ScreenOption());
+  screenStatus = 0;
+  auto [first, last] = ScreenBlocks(activeScreen);
+  (void)last;
+  if (first >= 1) GoToBlock(first);
 }
 
-void CharacterKey(Key k, uint8_t shifts) {
-  const bool shift = shifts & (kLeftShift | kRightShift);
-  const uint8_t c = k.ch;
-  const int field = currentField;
-  const CellFormat fmt = currentBlock ? Field(field).format : kShortFormat;
-  const bool inCell = currentBlock != 0 && Placed(field);
-  switch (c) {
-    case 1:
-      if (!Commit()) return;
-      if (activeScreen == kMortgageScreen) Handlers(activeScreen).compute(16);
-      else if (activeScreen == kAmortizationScreen) { if (H().aprDisclosure) H().aprDisclosure(); }
-      else if (activeScreen == kPresentValueScreen || activeScreen == kInvestmentScreen) Handlers(activeScreen).compute(4);
-      return;
-    case 3:
-      if (Commit()) CopyLineCommand();
-      return;
-    case 4:
-      ClearCurrentCell();
-      screenStatus = 15;
-      return;
-    case 5:
-      if (H().editHeader) H().editHeader();
-      return;
-    case 6:
-      if (H().chooseHeader) H().chooseHeader();
-      return;
-    case 7:
-      RunGlobalOptions();
-      return;
-    case 8:
-      if (!Backspace()) MoveShiftTab();
-      return;
-    case 9:
-      if (shift) MoveShiftTab();
-      else MoveTab();
-      return;
-    case 10:
-      if (ConfirmClearLine()) ClearLine();
-      return;
-    case 12:
-      if (H().lifeExpectancy) H().lifeExpectancy();
-      return;
-    case 13: {
-      if (!Commit()) return;
-      const int b = currentBlock;
-      if (shift && (b == 1 || b == 2 || b == 3 || b == 5 || b == 7)) {
-        MoveNextRowStart();
-        return;
-      }
-      Handlers(activeScreen).compute(1);
-      if (!errorShown) screenStatus &= static_cast<uint8_t>(~kCalcPendingBit);
-      return;
-    }
-    case 14:
-      if (Commit() && !(currentBlock >= 8 && currentBlock <= 15)) InsertLine();
-      return;
-    case 15: case 'O':
-      if (H().outputChoices) H().outputChoices();
-      return;
-    case 16: case 'P':
-      if (H().printScreen) H().printScreen();
-      return;
-    case 17: case 24:
-      AskExit(false);
-      return;
-    case 18:
-      if (H().openScreen) H().openScreen(shift);
-      return;
-    case 19: case 23:
-      if (H().saveScreen) H().saveScreen((shifts & kLeftShift) != 0);
-      return;
-    case 20:
-      if (!Commit()) return;
-      if (activeScreen == kPresentValueScreen || activeScreen == kMortgageScreen ||
-          activeScreen == kAmortizationScreen || activeScreen == kArbitraryLoanScreen)
-        Handlers(activeScreen).compute(2);
-      return;
-    case 21:
-      if (shift) ShowMemoryReport();
-      return;
-    case 22:
-      if (shift) Msg().MessageBox(VersionMessage());
-      return;
-    case 25:
-      DeleteLine();
-      return;
-    case 26:
-      if (ExampleRunning()) {
-        if (H().leaveExample) H().leaveExample();
-        return;
-      }
-      if (!ConfirmClearScreen()) return;
-      ClearScreen();
-      Handlers(activeScreen).show(ScreenOption());
-      screenStatus = 0;
-      {
-        auto [first, last] = ScreenBlocks(activeScreen);
-        (void)last;
-        if (first >= 1) GoToBlock(first);
-      }
-      return;
-    case 27:
-      if (ExampleRunning() && H().leaveExample) H().leaveExample();
-      return;
-    case 28:
-      leaveScreen = true;
-      activeScreen = 0;
-      return;
-    default:
-      break;
+void Enter(bool newRow) {
+  if (!Commit()) return;
+  const int b = currentBlock;
+  if (newRow && (b == 1 || b == 2 || b == 3 || b == 5 || b == 7)) {
+    MoveNextRowStart();
+    return;
   }
-  if (!inCell) return;
-  // Digits, blank and the separators are typed, as a paste is.
-  if (TypeIntoCell(static_cast<char>(c)) || IsTypeableDigitOrBlank(c)) return;
-  switch (c) {
-    case '?':
-    case 'U':
-      MarkToSolve();
-      return;
-    case 'C':
-      Calculate(0);
-      return;
-    case 'F':
-      if (field == 78 && H().fillExtendedOptions) H().fillExtendedOptions();
-      return;
-    case 'H':
-      Harden();
-      return;
-    case 'I':
-      if (field == 5) TypeDateChar('I');
-      return;
-    case 'M':
-      CopyToClipboard();
-      return;
-    case 'R':
-      if (!IsToggleField(field)) PasteFromClipboard();
-      return;
-    case 'T':
-      if (fmt == kDateFormat) TypeDateChar('T');
-      return;
-    case 'V':
-    case 'X':
-      ToggleScreenOption();
-      return;
-    default:
-      return;
-  }
+  Handlers(activeScreen).compute(1);
+  if (!errorShown) screenStatus &= static_cast<uint8_t>(~kCalcPendingBit);
 }
 
-// The bar from the letter commands, the menu keys, F10 and Esc; the key
-// chosen comes back for dispatching, or nothing.
-bool FromBar(int position, Key& key) {
-  Key chosen = RunMenuBar(position);
-  if (chosen == kNothingChosen || chosen.ch == 255) return false;
-  key = chosen;
-  return true;
+void ScreenSpecial() {
+  if (!Commit()) return;
+  if (activeScreen == kMortgageScreen)
+    Handlers(activeScreen).compute(16);
+  else if (activeScreen == kAmortizationScreen)
+    Call(S().aprDisclosure);
+  else if (activeScreen == kPresentValueScreen || activeScreen == kInvestmentScreen)
+    Handlers(activeScreen).compute(4);
+}
+
+void Table() {
+  if (!Commit()) return;
+  if (activeScreen == kPresentValueScreen || activeScreen == kMortgageScreen || activeScreen == kAmortizationScreen ||
+      activeScreen == kArbitraryLoanScreen)
+    Handlers(activeScreen).compute(2);
+}
+
+bool InCell() { return currentBlock != 0 && Placed(currentField); }
+
+// The bar position a menu command opens.
+int BarPositionOf(Command c) {
+  switch (c) {
+    case Command::kSystemMenu: return kSystemMenu;
+    case Command::kFileMenu: return kFileMenu;
+    case Command::kEditMenu: return kEditMenu;
+    case Command::kSettingsMenu: return kSettingsMenu;
+    case Command::kWindowsMenu: return kWindowsMenu;
+    case Command::kCalcMenu: return kCalcMenu;
+    case Command::kHelpMenu: return kHelpMenu;
+    case Command::kMenuAtPointer: return kBarAtPointer;
+    default: return -2;
+  }
 }
 
 // Menu-bar mode while Alt is held alone: the ≡ symbol lit and the next key
-// read as a bar key. False when the pass ends.
-bool MenuBarMode(Key& key, uint8_t& shifts) {
+// read as a bar key. Either the key read comes back (typed) or the menu the
+// key opened was run (chosen). False when the pass ends.
+bool MenuBarMode(Key& typed, Command& chosen, uint8_t& shifts) {
   Cell saved = Con().At(1, 3);
   Con().ChangeAttribute(1, 3, 1, Attr(PaletteUse::kSelectedTitle));
   Key k = Con().ReadKey();
@@ -898,82 +658,21 @@ bool MenuBarMode(Key& key, uint8_t& shifts) {
   else if (up == 'H' || (k.ch == 0 && k.scan == scan::kAltH)) position = kHelpMenu;
   else if (k.ch == 27) return false;
   if (position < 0) {
-    key = k;
+    typed = k;
+    chosen = Command::kNone;
     return true;
   }
-  return FromBar(position, key);
+  chosen = RunMenuBar(position);
+  return chosen != Command::kNone;
 }
 
-}  // namespace
-
-void DispatchCommand(Key key, uint8_t shifts) {
-  bool fromMenu = false;
-  if (key.ch >= 'a' && key.ch <= 'z') key.ch = static_cast<uint8_t>(key.ch - 'a' + 'A');
-  const bool mouseLeft = key.code() == kMouseLeftCode;
-  const bool mouseRight = key.code() == kMouseRightCode;
-
-  // Letters that open menus.
-  if (!mouseLeft && !mouseRight) {
-    int position = -1;
-    switch (key.ch) {
-      case '=': position = kSystemMenu; break;
-      case 'E': position = kEditMenu; break;
-      case 'F': position = currentField == 78 ? -1 : kFileMenu; break;
-      case 'H': position = OnComputedCell() ? -1 : kHelpMenu; break;
-      case 'S': position = currentField == 16 ? -1 : kSettingsMenu; break;
-      case 'W': position = kWindowsMenu; break;
-      default: break;
-    }
-    if (position >= 0) {
-      if (!FromBar(position, key)) return;
-      fromMenu = true;
-    }
-  }
-
-  if (mouseRight) {
-    if (!ExampleRunning()) return;
-    key = Key{27, 1};
-  }
-  if (mouseLeft) {
-    const int r = Con().MouseRow(), c = Con().MouseCol();
-    if (r == 1) {
-      if (!FromBar(kBarAtPointer, key)) return;
-      fromMenu = true;
-    } else if (r == kRows && c < 65) {
-      key = Key{0, scan::kAlt1};
-    }
-  }
-
-  if (!fromMenu) {
-    int position = -1;
-    if (key.ch == 0) {
-      if (key.scan == scan::kAltS && (shifts & (kLeftShift | kRightShift))) {
-        key = Key{0, scan::kAlt1};
-      } else if (key.scan == scan::kF10) {
-        position = kFileMenu;
-      } else if (key.scan == scan::kF9) {
-        key = Key{'C', 46};
-      } else {
-        position = BarPositionOfKey(key);
-      }
-    } else if (key.ch == 27 && !ExampleRunning()) {
-      position = kFileMenu;
-    }
-    if (position >= 0) {
-      if (!FromBar(position, key)) return;
-      if (key.ch >= 'a' && key.ch <= 'z') key.ch = static_cast<uint8_t>(key.ch - 'a' + 'A');
-    }
-  }
-
+// Everything of a pass after the command is known: the toggle fields' own
+// keys, the command, and the cursor fix-up. source is the key the command
+// came from (for a menu choice, the chosen item's key).
+void Carry(Command c, Key source) {
   // Toggle fields take the printable keys that are not commands there.
-  if (currentBlock != 0 && IsToggleField(currentField) && key.ch >= 32 && key.ch < 127 &&
-      std::string_view("CHOPVX").find(static_cast<char>(key.ch)) == std::string_view::npos) {
-    FlipToggle();
-  } else if (key.ch == 0) {
-    ExtendedKey(key, shifts);
-  } else {
-    CharacterKey(key, shifts);
-  }
+  if (currentBlock != 0 && IsToggleField(currentField) && ToggleFieldTakes(source)) c = Command::kFlipToggle;
+  RunCommand(c, source.ch);
 
   // Cursor fix-up.
   if (leaveScreen || currentBlock == 0 || !Placed(currentField)) {
@@ -992,6 +691,203 @@ void DispatchCommand(Key key, uint8_t shifts) {
     refreshRequested = false;
     RefreshScreen();
   }
+}
+
+// A menu command runs its menu; the item chosen is carried out under the
+// shifts of the key that opened it. Esc in a menu carries out nothing.
+void CarryChoice(Command menu, uint8_t shifts) {
+  const Command chosen = RunMenuBar(BarPositionOf(menu));
+  if (chosen == Command::kNone) return;
+  Carry(ShiftedChoice(chosen, shifts), CommandKey(chosen));
+}
+
+}  // namespace
+
+void RunCommand(Command c, uint8_t typed) {
+  if (InfoOf(c).needsCell && !InCell()) return;
+  const bool dateCell = currentBlock != 0 && Field(currentField).format == kDateFormat;
+  switch (c) {
+    case Command::kNone:
+    case Command::kMenuLeft:
+    case Command::kMenuRight:
+      return;
+    case Command::kSystemMenu:
+    case Command::kFileMenu:
+    case Command::kEditMenu:
+    case Command::kSettingsMenu:
+    case Command::kWindowsMenu:
+    case Command::kCalcMenu:
+    case Command::kHelpMenu:
+    case Command::kMenuAtPointer:
+      CarryChoice(c, 0);
+      return;
+    // Help, examples, scripts.
+    case Command::kContextHelp: Call(S().contextHelp, activeScreen, currentField); return;
+    case Command::kHelpIndex: Call(S().helpTopic, "", "INDEX"); return;
+    case Command::kAbout: Call(S().helpTopic, "", "About"); return;
+    case Command::kExamplesThisScreen:
+      if (Commit()) Call(S().examplesThisScreen, activeScreen);
+      return;
+    case Command::kExamplesAllScreens:
+      if (Commit()) Call(S().examplesAllScreens);
+      return;
+    case Command::kChooseScript:
+      if (Commit()) Call(S().chooseScript, "QUX");
+      return;
+    case Command::kLeaveExample:
+      if (ExampleRunning()) Call(S().leaveExample);
+      return;
+    // Saved screens.
+    case Command::kSaveScreen: Call(S().saveScreen, false); return;
+    case Command::kSaveIntoExamples: Call(S().saveScreen, true); return;
+    case Command::kOpenScreen: Call(S().openScreen, false); return;
+    case Command::kOpenExamples: Call(S().openScreen, true); return;
+    case Command::kNewScreen: NewScreen(); return;
+    // Output.
+    case Command::kOutputChoices: Call(S().outputChoices); return;
+    case Command::kPrintScreen: Call(S().printScreen); return;
+    case Command::kTable: Table(); return;
+    case Command::kGlobalOptions: RunGlobalOptions(); return;
+    // Screens.
+    case Command::kGoPresentValue:
+    case Command::kGoChronological:
+    case Command::kGoMortgage:
+    case Command::kGoAmortization:
+    case Command::kGoInvestment:
+    case Command::kGoArbitraryLoan:
+    case Command::kGoLastScreen:
+      SwitchScreen(c);
+      return;
+    case Command::kGoMainMenu:
+      leaveScreen = true;
+      activeScreen = 0;
+      return;
+    case Command::kRefresh:
+      RefreshScreen();
+      DrawBottomLine();
+      return;
+    // Calculation.
+    case Command::kCalculate: Calculate(0); return;
+    case Command::kEnter: Enter(false); return;
+    case Command::kNewRow: Enter(true); return;
+    case Command::kScreenSpecial: ScreenSpecial(); return;
+    case Command::kExtendedOptions:
+    case Command::kVariableRate:
+      ToggleScreenOption();
+      return;
+    case Command::kFillExtendedOptions:
+      if (currentField == 78) Call(S().fillExtendedOptions);
+      return;
+    case Command::kLifeExpectancy: Call(S().lifeExpectancy); return;
+    // Tools.
+    case Command::kCalculator: Call(S().calculator, CurrentCellValue(false)); return;
+    case Command::kCalendar: Call(S().calendar, CurrentCellValue(true)); return;
+    // Settings and headers.
+    case Command::kComputationalSettings: OpenSettingsScreen(1); return;
+    case Command::kPrinterSettings: OpenSettingsScreen(2); return;
+    case Command::kDirectorySettings: OpenSettingsScreen(3); return;
+    case Command::kDisplaySettings: OpenSettingsScreen(4); return;
+    case Command::kEditHeader: Call(S().editHeader); return;
+    case Command::kChooseHeader: Call(S().chooseHeader); return;
+    // The program.
+    case Command::kExit: AskExit(false); return;
+    case Command::kExitOrUnload: AskExit(PopupMode); return;
+    case Command::kUnload:
+      if (PopupMode) AskExit(true);
+      return;
+    case Command::kVersion: Msg().MessageBox(VersionMessage()); return;
+    case Command::kMemoryReport: ShowMemoryReport(); return;
+    // Cursor movement.
+    case Command::kUp: MoveUp(); return;
+    case Command::kDown: MoveDown(); return;
+    case Command::kPageUp: MovePageUp(); return;
+    case Command::kPageDown: MovePageDown(); return;
+    case Command::kCellStart:
+      if (currentBlock) Con().SetCursor(Row(), Field(currentField).startCol);
+      return;
+    case Command::kCellEnd:
+      if (currentBlock) Con().SetCursor(Row(), Field(currentField).endCol);
+      return;
+    case Command::kLeft: MoveLeft(); return;
+    case Command::kRight: MoveRight(); return;
+    case Command::kBlockFirstField: MoveCtrlHome(); return;
+    case Command::kBlockLastField: MoveCtrlEnd(); return;
+    case Command::kPreviousBlock: MoveCtrlLeft(); return;
+    case Command::kNextBlock: MoveCtrlRight(); return;
+    case Command::kNextField: MoveTab(); return;
+    case Command::kPreviousField: MoveShiftTab(); return;
+    case Command::kClick: ClickAt(Con().MouseRow(), Con().MouseCol()); return;
+    // Editing.
+    case Command::kTypeChar:
+      // Digits, blank and the separators are typed, as a paste is.
+      TypeIntoCell(static_cast<char>(typed));
+      return;
+    case Command::kPasteText: PasteIntoCell(Con().PastedText()); return;
+    case Command::kDeleteChar: DeleteChar(false); return;
+    case Command::kBlankCell: DeleteChar(true); return;
+    case Command::kInsertToggle:
+      // The keyboard's Insert toggle; the cursor shape shows it.
+      Con().SetToggles(static_cast<uint8_t>((Con().ShiftState() ^ kInsertState) & 0xF0));
+      SetEntryCursor();
+      return;
+    case Command::kBackspace:
+      if (!Backspace()) MoveShiftTab();
+      return;
+    case Command::kClearCell:
+      ClearCurrentCell();
+      screenStatus = 15;
+      return;
+    case Command::kClearLine:
+      if (ConfirmClearLine()) ClearLine();
+      return;
+    case Command::kInsertLine:
+      if (Commit() && !(currentBlock >= 8 && currentBlock <= 15)) InsertLine();
+      return;
+    case Command::kCopyLine:
+      if (Commit()) CopyLineCommand();
+      return;
+    case Command::kDeleteLine: DeleteLine(); return;
+    case Command::kMarkToSolve: MarkToSolve(); return;
+    case Command::kHarden: Harden(); return;
+    case Command::kOpenEndedDate:
+      if (currentField == 5) TypeDateChar('I');
+      return;
+    case Command::kToday:
+      if (dateCell) TypeDateChar('T');
+      return;
+    case Command::kCopyToClipboard: CopyToClipboard(); return;
+    case Command::kPasteClipboard:
+      if (!IsToggleField(currentField)) PasteFromClipboard();
+      return;
+    case Command::kFlipToggle: FlipToggle(); return;
+    case Command::kCount: return;
+  }
+}
+
+void DispatchCommand(Key key, uint8_t shifts) {
+  if (key.ch >= 'a' && key.ch <= 'z') key.ch = static_cast<uint8_t>(key.ch - 'a' + 'A');
+  Command c = Command::kNone;
+  if (key.code() == kMouseRightCode) {
+    // A right click in a running example means Esc.
+    if (!ExampleRunning()) return;
+    key = Key{27, 1};
+    c = Command::kLeaveExample;
+  } else if (key.code() == kMouseLeftCode) {
+    const int r = Con().MouseRow(), col = Con().MouseCol();
+    if (r == 1) c = Command::kMenuAtPointer;
+    else if (r == kRows && col < 65) c = Command::kComputationalSettings;
+    else c = Command::kClick;
+  } else {
+    c = MenuOfLetter(key.ch, currentField, OnComputedCell());
+    // Esc outside a running example opens the File menu.
+    if (c == Command::kNone && key.ch == 27 && !ExampleRunning()) c = Command::kFileMenu;
+    if (c == Command::kNone) c = BoundCommand(key, shifts);
+  }
+  if (BarPositionOf(c) != -2) {
+    CarryChoice(c, shifts);
+    return;
+  }
+  Carry(c, key);
 }
 
 void DispatchKey() {
@@ -1018,8 +914,10 @@ void DispatchKey() {
   if (con.Backend().PolledShiftState() >= 0) {
     while (!(mouse ? con.KeyOrButtonPressed() : con.KeyPressed())) {
       if ((con.ShiftState() & 0x0F) == kAlt) {
-        if (!MenuBarMode(key, shifts)) return;
-        DispatchCommand(key, shifts);
+        Command chosen = Command::kNone;
+        if (!MenuBarMode(key, chosen, shifts)) return;
+        if (chosen == Command::kNone) DispatchCommand(key, shifts);
+        else Carry(ShiftedChoice(chosen, shifts), CommandKey(chosen));
         return;
       }
       con.PumpEvent(50);

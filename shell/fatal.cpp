@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/console/console.h"
-#include "shell/startup.h"
+#include "shell/version.h"
 
 namespace qu {
 

@@ -10,10 +10,11 @@
 #include "shell/console/console.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
-#include "shell/startup.h"
+#include "shell/runstate.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
+#include "worksheet/services.h"
 #include "worksheet/windows.h"
 
 namespace qu {
@@ -90,7 +91,8 @@ void RunInteractive() {
     if (!exitFlag) gSettings.lastScreen = static_cast<uint8_t>(NextScreen(gSettings.lastScreen));
   } while (!exitFlag);
 
-  if (GetDispatchHooks().closeExample) GetDispatchHooks().closeExample();
+  const Services& services = GetServices();
+  Call(services.closeExample);
   // The foreground program gets a plain screen back.
   con.SetWindow(Rect{});
   con.SetTextAttr(7);
@@ -99,8 +101,7 @@ void RunInteractive() {
   con.Present();
   SaveSettings();
   if (unloadFlag && PopupMode) {
-    const DispatchHooks& h = GetDispatchHooks();
-    bool unloaded = h.unloadResident && h.unloadResident(gSettings.useExpandedMemory != 0);
+    const bool unloaded = Ask(services.unloadResident, false, gSettings.useExpandedMemory != 0);
     if (!unloaded) Msg().MessageBox("Cannot unload.  Exit from your foreground program to DOS and try again.");
   }
 }

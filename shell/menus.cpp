@@ -5,16 +5,18 @@
 
 #include "loans/screens.h"
 #include "settings/settings.h"
-#include "shell/dispatch.h"
-#include "shell/startup.h"
+#include "shell/keytable.h"
+#include "shell/runstate.h"
+#include "shell/version.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
+#include "worksheet/services.h"
 #include "worksheet/windows.h"
 
 namespace qu {
 namespace {
 
-constexpr Key kUp{0, 72}, kDown{0, 80}, kPgUp{0, 73}, kPgDn{0, 81};
+constexpr Key kUp{0, 72}, kDown{0, 80}, kPgUp{0, 73}, kPgDn{0, 81}, kLeft{0, 75}, kRight{0, 77};
 constexpr Key kF1{0, 59}, kF10{0, 68}, kAltH{0, 35};
 constexpr uint8_t kEscChar = 27, kEnterChar = 13;
 constexpr uint8_t kCtrlB = 2, kCtrlC = 3, kCtrlO = 15, kCtrlP = 16;
@@ -26,11 +28,11 @@ constexpr char kGlobalKeyLine[] = "F1\xF9Help  \x18\x19\xF9Move  Enter\xF9Select
 
 std::array<MenuDef, kBarMenus + 1> menus;
 int settingsBarColumn = 18;
-MenuHooks hooks;
+const Services& S() { return GetServices(); }
 
 bool IsButton(Key k, uint8_t scan) { return k.ch == 0 && k.scan == scan; }
 
-bool ExampleRunning() { return hooks.exampleRunning && hooks.exampleRunning(); }
+bool ExampleRunning() { return Ask(S().exampleRunning, false); }
 
 // --- attributes --------------------------------------------------------------
 
@@ -54,10 +56,10 @@ int ScreenColumn(int screen) { return screen >= 1 && screen <= kScreenKinds ? sc
 void UpdateSystem(MenuDef& m, int) {
   if (ExampleRunning()) {
     m.items[2] = "Leave example             Esc";
-    m.itemKeys[2] = Key{27, 0};
+    m.itemCommands[2] = Command::kLeaveExample;
   } else {
     m.items[2] = "Main Menu                    ";
-    m.itemKeys[2] = Key{28, 0};
+    m.itemCommands[2] = Command::kGoMainMenu;
   }
 }
 
@@ -68,7 +70,7 @@ void UpdateFile(MenuDef& m, int) {
 }
 
 bool FieldTakesPasting(int field) {
-  if (hooks.fieldTakesPasting) return hooks.fieldTakesPasting(field);
+  if (S().fieldTakesPasting) return S().fieldTakesPasting(field);
   return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
 }
 
@@ -109,7 +111,7 @@ std::string HeaderItemText(std::string_view name) {
 }
 
 void UpdateSettings(MenuDef& m, int) {
-  if (hooks.checkHeader) hooks.checkHeader();
+  Call(S().checkHeader);
   m.items[5] = HeaderItemText(gSettings.headerFile);
   if (activeScreen >= 1 && activeScreen <= kScreenKinds) {
     m.pullDown = true;
@@ -157,7 +159,7 @@ void UpdateMain(MenuDef& m, int) {
 
 struct ItemSpec {
   const char* text;
-  Key key;
+  Command command;
 };
 
 void Define(MenuDef& m, std::string title, int column, int row, int width, Key menuKey,
@@ -172,7 +174,7 @@ void Define(MenuDef& m, std::string title, int column, int row, int width, Key m
   int i = 0;
   for (const ItemSpec& it : items) {
     m.items[i] = it.text;
-    m.itemKeys[i] = it.key;
+    m.itemCommands[i] = it.command;
     ++i;
   }
   m.count = i;
@@ -230,7 +232,7 @@ class MenuRun {
   explicit MenuRun(MenuDef& m) : m_(m), a_(CurrentAttrs()), con_(Con()) {}
 
   // One pass: shown, run, closed. redraw is set when the colour scheme changed.
-  Key Pass(bool fromBarPress, bool& redraw);
+  Command Pass(bool fromBarPress, bool& redraw);
 
  private:
   int ItemRow(int item) const { return m_.row + item - 1; }
@@ -243,9 +245,9 @@ class MenuRun {
   void MovePointerTo(int item);
   int NextEnabled(int from, int step) const;
   // The drag from the bar. Returns true when it ended the menu (result set).
-  bool Drag(Key& result);
+  bool Drag(Command& result);
   void TrackRow(int row, int direction);
-  bool HandleKey(Key k, Key& result, bool& redraw);
+  bool HandleKey(Key k, Command& result, bool& redraw);
 
   MenuDef& m_;
   MenuAttrs a_;
@@ -320,7 +322,7 @@ void MenuRun::TrackRow(int row, int direction) {
   Highlight(item, false);
 }
 
-bool MenuRun::Drag(Key& result) {
+bool MenuRun::Drag(Command& result) {
   const int titleEnd = m_.column + int(m_.title.size()) - 1;
   // Only a move goes on to a neighbour: a press beyond the titles (which
   // opens the Windows menu) would otherwise run round the bar for ever.
@@ -334,11 +336,11 @@ bool MenuRun::Drag(Key& result) {
     const bool moved = row != startRow || col != startCol;
     if (row == 1) {
       if (moved && col < m_.column - 1) {
-        result = kMenuLeft;
+        result = Command::kMenuLeft;
         return true;
       }
       if (moved && col > titleEnd + 1) {
-        result = kMenuRight;
+        result = Command::kMenuRight;
         return true;
       }
     } else if (row >= 2 && row <= m_.count + 2 && col >= m_.column - 1 && col <= m_.column + m_.width + 1) {
@@ -362,20 +364,20 @@ bool MenuRun::Drag(Key& result) {
   // Line 1 first, so that a click anywhere on the bar leaves its menu open.
   if (row == 1) return false;
   if (col < m_.column || col > m_.column + m_.width + 2) {
-    result = kNothingChosen;
+    result = Command::kNone;
     return true;
   }
-  result = m_.currentItem >= 1 && m_.enabled[m_.currentItem - 1] ? m_.itemKeys[m_.currentItem - 1] : kNothingChosen;
+  result = m_.currentItem >= 1 && m_.enabled[m_.currentItem - 1] ? m_.itemCommands[m_.currentItem - 1] : Command::kNone;
   return true;
 }
 
-bool MenuRun::HandleKey(Key k, Key& result, bool& redraw) {
+bool MenuRun::HandleKey(Key k, Command& result, bool& redraw) {
   if (IsButton(k, kRightButtonScan)) k = Key{kEscChar, 1};
   if (k.ch >= 'a' && k.ch <= 'z') k.ch = uint8_t(k.ch - 32);
   for (int i = 0; i < m_.count; ++i) {
-    const Key ik = m_.itemKeys[i];
+    const Key ik = CommandKey(m_.itemCommands[i]);
     if (ik.ch == k.ch && (k.ch != 0 || ik.scan == k.scan)) {
-      result = ik;
+      result = m_.itemCommands[i];
       return true;
     }
   }
@@ -384,17 +386,18 @@ bool MenuRun::HandleKey(Key k, Key& result, bool& redraw) {
     Highlight(NextEnabled(m_.currentItem == 0 ? m_.count + 1 : m_.currentItem, -1), true);
   } else if (k == kDown) {
     Highlight(NextEnabled(m_.currentItem, 1), true);
-  } else if (k == kMenuLeft || k == kMenuRight) {
+  } else if (k == kLeft || k == kRight) {
     if (m_.pullDown) {
-      result = k;
+      result = k == kLeft ? Command::kMenuLeft : Command::kMenuRight;
       return true;
     }
   } else if (chooseKey) {
     const int c = m_.currentItem;
-    result = c >= 1 && m_.enabled[c - 1] ? m_.itemKeys[c - 1] : kNothingChosen;
+    result = c >= 1 && m_.enabled[c - 1] ? m_.itemCommands[c - 1] : Command::kNone;
     return true;
   } else if (k.ch == kEscChar) {
-    result = (con_.ShiftState() & kCtrl) ? Key{kEscChar, 0} : kNothingChosen;
+    // With Ctrl held Esc itself comes back, to mean what it means typed.
+    result = (con_.ShiftState() & kCtrl) ? BoundCommand(Key{kEscChar, 0}, 0) : Command::kNone;
     return true;
   } else if (k.ch >= 'A' && k.ch <= 'Z') {
     int item = m_.currentItem;
@@ -404,7 +407,7 @@ bool MenuRun::HandleKey(Key k, Key& result, bool& redraw) {
       if (m_.enabled[item - 1] && !t.empty() && t[0] == char(k.ch)) {
         if (m_.hotLetters) {
           Highlight(item, true);
-          result = m_.itemKeys[item - 1];
+          result = m_.itemCommands[item - 1];
           return true;
         }
         Highlight(item, true);
@@ -418,14 +421,14 @@ bool MenuRun::HandleKey(Key k, Key& result, bool& redraw) {
     redraw = true;
     return true;
   } else if (k.ch == kCtrlO) {
-    if (hooks.copyScreen) hooks.copyScreen(false);
+    Call(S().copyScreenQuestion, false);
   } else if (k.ch == kCtrlP) {
-    if (hooks.printScreen) hooks.printScreen(false);
+    Call(S().copyScreenToPrinter, false);
   }
   return false;
 }
 
-Key MenuRun::Pass(bool fromBarPress, bool& redraw) {
+Command MenuRun::Pass(bool fromBarPress, bool& redraw) {
   Open();
   const bool mouse = con_.MousePresent();
   const int start = m_.lastItem;
@@ -436,7 +439,7 @@ Key MenuRun::Pass(bool fromBarPress, bool& redraw) {
   if (!drag) MovePointerTo(first);
   Highlight(first, false);
 
-  Key result = kNothingChosen;
+  Command result = Command::kNone;
   bool done = false;
   if (drag) done = Drag(result);
   if (mouse) con_.HideMouse();
@@ -462,94 +465,92 @@ Key MenuRun::Pass(bool fromBarPress, bool& redraw) {
 
 // --- public ------------------------------------------------------------------
 
-MenuHooks& GetMenuHooks() { return hooks; }
-
 MenuDef& Menu(int id) { return menus[size_t(std::clamp(id, 0, kBarMenus))]; }
 
 void InitMenus() {
   Define(menus[kSystemMenu], "\xF0", 3, 3, 29, Key{0, 131},
-         {{"Choose a calc script  Shft-F1", {0, 84}},
-          {"Refresh display            F8", {0, 66}},
-          {"Main Menu                    ", {28, 0}},
-          {"About Quantorix              ", {0, 130}}});
+         {{"Choose a calc script  Shft-F1", Command::kChooseScript},
+          {"Refresh display            F8", Command::kRefresh},
+          {"Main Menu                    ", Command::kGoMainMenu},
+          {"About Quantorix              ", Command::kAbout}});
   menus[kSystemMenu].update = UpdateSystem;
 
   Define(menus[kFileMenu], "File", 6, 3, 15, Key{0, 33},
-         {{"Open     Ctrl-R", {18, 0}},
-          {"New      Ctrl-Z", {26, 0}},
-          {"Save     Ctrl-S", {19, 0}},
-          {"Print    Ctrl-P", {16, 0}},
-          {"Output   Ctrl-O", {15, 0}},
-          {"Table    Ctrl-T", {20, 0}},
-          {"Global   Ctrl-G", {7, 0}},
-          {"Unload pop-up  ", {0, 103}},
-          {"Exit      Alt-X", {0, 45}}});
+         {{"Open     Ctrl-R", Command::kOpenScreen},
+          {"New      Ctrl-Z", Command::kNewScreen},
+          {"Save     Ctrl-S", Command::kSaveScreen},
+          {"Print    Ctrl-P", Command::kPrintScreen},
+          {"Output   Ctrl-O", Command::kOutputChoices},
+          {"Table    Ctrl-T", Command::kTable},
+          {"Global   Ctrl-G", Command::kGlobalOptions},
+          {"Unload pop-up  ", Command::kUnload},
+          {"Exit      Alt-X", Command::kExit}});
   menus[kFileMenu].update = UpdateFile;
 
   Define(menus[kEditMenu], "Edit", 12, 3, 22, Key{0, 18},
-         {{"Copy line       Ctrl-C", {3, 0}},
-          {"Insert line     Ctrl-N", {14, 0}},
-          {"Delete line     Ctrl-Y", {25, 0}},
-          {"Clear cell    Shft-Del", {4, 0}},
-          {"Clear screen    Ctrl-Z", {26, 0}},
-          {"Copy to clipboard    M", {77, 0}},
-          {"Paste fr clipboard   R", {82, 0}},
-          {"Harden value         H", {72, 0}},
-          {"Edit header     Ctrl-E", {5, 0}}});
+         {{"Copy line       Ctrl-C", Command::kCopyLine},
+          {"Insert line     Ctrl-N", Command::kInsertLine},
+          {"Delete line     Ctrl-Y", Command::kDeleteLine},
+          {"Clear cell    Shft-Del", Command::kClearCell},
+          {"Clear screen    Ctrl-Z", Command::kNewScreen},
+          {"Copy to clipboard    M", Command::kCopyToClipboard},
+          {"Paste fr clipboard   R", Command::kPasteClipboard},
+          {"Harden value         H", Command::kHarden},
+          {"Edit header     Ctrl-E", Command::kEditHeader}});
   menus[kEditMenu].update = UpdateEdit;
 
   Define(menus[kSettingsMenu], "Settings", 18, 3, 36, Key{0, 31},
-         {{"Computational                       ", {0, 120}},
-          {"Printer                             ", {0, 121}},
-          {"Directories                         ", {0, 122}},
-          {"Display and pop-up                  ", {0, 123}},
-          {"Edit header                   Ctrl-E", {5, 0}},
-          {"Chg header file (\"NONE\")      Ctrl-F", {6, 0}}});
+         {{"Computational                       ", Command::kComputationalSettings},
+          {"Printer                             ", Command::kPrinterSettings},
+          {"Directories                         ", Command::kDirectorySettings},
+          {"Display and pop-up                  ", Command::kDisplaySettings},
+          {"Edit header                   Ctrl-E", Command::kEditHeader},
+          {"Chg header file (\"NONE\")      Ctrl-F", Command::kChooseHeader}});
   menus[kSettingsMenu].update = UpdateSettings;
 
   Define(menus[kWindowsMenu], "Windows", 28, 3, 20, Key{0, 17},
-         {{"Mortgage       Alt-M", {0, 50}},
-          {"Amortization   Alt-A", {0, 30}},
-          {"  Extended optns   X", {'X', 0}},
-          {"Chronological  Alt-N", {0, 49}},
-          {"Present value  Alt-P", {0, 25}},
-          {"  Variable rate    V", {'V', 0}},
-          {"Investment     Alt-I", {0, 23}},
-          {"Arbitrary loan Alt-R", {0, 19}},
-          {"Last active    Alt-L", {0, 38}},
-          {"Calculator     Alt-K", {0, 37}},
-          {"Calendar       Alt-D", {0, 32}}});
+         {{"Mortgage       Alt-M", Command::kGoMortgage},
+          {"Amortization   Alt-A", Command::kGoAmortization},
+          {"  Extended optns   X", Command::kExtendedOptions},
+          {"Chronological  Alt-N", Command::kGoChronological},
+          {"Present value  Alt-P", Command::kGoPresentValue},
+          {"  Variable rate    V", Command::kVariableRate},
+          {"Investment     Alt-I", Command::kGoInvestment},
+          {"Arbitrary loan Alt-R", Command::kGoArbitraryLoan},
+          {"Last active    Alt-L", Command::kGoLastScreen},
+          {"Calculator     Alt-K", Command::kCalculator},
+          {"Calendar       Alt-D", Command::kCalendar}});
   menus[kWindowsMenu].update = UpdateWindows;
 
   Define(menus[kCalcMenu], "Calc", 37, 3, 35, Key{0, 46},
-         {{"Calculate                         C", {'C', 0}},
-          {"Life expectancy              Ctrl-L", {12, 0}},
-          {"Actuarial calc               Ctrl-A", {1, 0}},
-          {"Compare APR's                Ctrl-A", {1, 0}},
-          {"Table output                 Ctrl-T", {20, 0}},
-          {"Generate multiple mtg lines  Ctrl-T", {20, 0}},
-          {"Computational settings        Alt-S", {0, 120}}});
+         {{"Calculate                         C", Command::kCalculate},
+          {"Life expectancy              Ctrl-L", Command::kLifeExpectancy},
+          {"Actuarial calc               Ctrl-A", Command::kScreenSpecial},
+          {"Compare APR's                Ctrl-A", Command::kScreenSpecial},
+          {"Table output                 Ctrl-T", Command::kTable},
+          {"Generate multiple mtg lines  Ctrl-T", Command::kTable},
+          {"Computational settings        Alt-S", Command::kComputationalSettings}});
   menus[kCalcMenu].update = UpdateCalc;
 
   Define(menus[kHelpMenu], "Help/Examples", 43, 3, 35, Key{0, 35},
-         {{"Contextual Help                  F1", {0, 59}},
-          {"Help index                   Ctl-F1", {0, 94}},
-          {"Examples this screen         Alt-F1", {0, 104}},
-          {"Selected examples fr all screens   ", {0, 58}},
-          {"Choose a calc script        Shft-F1", {0, 84}}});
+         {{"Contextual Help                  F1", Command::kContextHelp},
+          {"Help index                   Ctl-F1", Command::kHelpIndex},
+          {"Examples this screen         Alt-F1", Command::kExamplesThisScreen},
+          {"Selected examples fr all screens   ", Command::kExamplesAllScreens},
+          {"Choose a calc script        Shft-F1", Command::kChooseScript}});
 
   Define(menus[kMainMenu], "         Quantorix Main Menu          ", 22, 5, 38, Key{0, 0},
-         {{"Help                                F1", {0, 59}},
-          {"Selected examples, all screens  Alt-F1", {0, 104}},
-          {"Choose a calculation script    Shft-F1", {0, 84}},
-          {"Present Value screen             Alt-P", {0, 25}},
-          {"Amortization screen              Alt-A", {0, 30}},
-          {"Mortgage screen                  Alt-M", {0, 50}},
-          {"Investment screen                Alt-I", {0, 23}},
-          {"Arbitrary loan                   Alt-R", {0, 19}},
-          {"Settings menu                    Alt-S", {0, 31}},
-          {"Quit program                     Alt-X", {0, 45}},
-          {"Unload pop-up                Shf-Alt-X", {0, 103}}},
+         {{"Help                                F1", Command::kContextHelp},
+          {"Selected examples, all screens  Alt-F1", Command::kExamplesThisScreen},
+          {"Choose a calculation script    Shft-F1", Command::kChooseScript},
+          {"Present Value screen             Alt-P", Command::kGoPresentValue},
+          {"Amortization screen              Alt-A", Command::kGoAmortization},
+          {"Mortgage screen                  Alt-M", Command::kGoMortgage},
+          {"Investment screen                Alt-I", Command::kGoInvestment},
+          {"Arbitrary loan                   Alt-R", Command::kGoArbitraryLoan},
+          {"Settings menu                    Alt-S", Command::kSettingsMenu},
+          {"Quit program                     Alt-X", Command::kExit},
+          {"Unload pop-up                Shf-Alt-X", Command::kUnload}},
          false);
   menus[kMainMenu].hotLetters = true;
   menus[kMainMenu].update = UpdateMain;
@@ -592,24 +593,24 @@ void DrawMenuBar() {
   }
 }
 
-Key RunMenu(int screen, MenuDef& menu, bool fromBarPress) {
+Command RunMenu(int screen, MenuDef& menu, bool fromBarPress) {
   for (;;) {
     if (menu.update) menu.update(menu, screen);
     bool redraw = false;
-    Key k = MenuRun(menu).Pass(fromBarPress, redraw);
+    const Command k = MenuRun(menu).Pass(fromBarPress, redraw);
     if (!redraw) return k;
     fromBarPress = false;
   }
 }
 
-Key RunMenuBar(int start) {
+Command RunMenuBar(int start) {
   const bool atPointer = start == kBarAtPointer;
   int pos = atPointer ? BarPositionAt(Con().MouseCol()) : std::clamp(start, 0, kBarMenus - 1);
   for (;;) {
-    Key k = RunMenu(gSettings.lastScreen, menus[size_t(pos)], atPointer);
-    if (k == kMenuLeft)
+    const Command k = RunMenu(gSettings.lastScreen, menus[size_t(pos)], atPointer);
+    if (k == Command::kMenuLeft)
       pos = pos == 0 ? kBarMenus - 1 : pos - 1;
-    else if (k == kMenuRight)
+    else if (k == Command::kMenuRight)
       pos = pos == kBarMenus - 1 ? 0 : pos + 1;
     else
       return k;
@@ -650,26 +651,20 @@ namespace {
 int MainMenuChoice() {
   MenuDef& m = menus[kMainMenu];
   for (;;) {
-    const Key k = RunMenu(0, m);
-    if (k.ch != 0) continue;
-    switch (k.scan) {
-      case 59:
-        if (hooks.showHelpTopic) hooks.showHelpTopic("", "Getting started");
+    switch (RunMenu(0, m)) {
+      case Command::kContextHelp: Call(S().helpTopic, "", "Getting started"); break;
+      case Command::kChooseScript: Call(S().chooseScript, "QUX"); break;
+      case Command::kExamplesThisScreen:
+        if (Ask(S().chooseExample, false, "XXX")) return 125;
         break;
-      case 84:
-        if (hooks.chooseScript) hooks.chooseScript("QUX");
-        break;
-      case 104:
-        if (hooks.chooseExample && hooks.chooseExample("XXX")) return 125;
-        break;
-      case 31: RunSettingsMenu(); break;
-      case 25: return kPresentValueScreen;
-      case 50: return kMortgageScreen;
-      case 30: return kAmortizationScreen;
-      case 23: return kInvestmentScreen;
-      case 19: return kArbitraryLoanScreen;
-      case 45: return (Con().ShiftState() & (kLeftShift | kRightShift)) ? 254 : 255;
-      case 103: return 254;
+      case Command::kSettingsMenu: RunSettingsMenu(); break;
+      case Command::kGoPresentValue: return kPresentValueScreen;
+      case Command::kGoMortgage: return kMortgageScreen;
+      case Command::kGoAmortization: return kAmortizationScreen;
+      case Command::kGoInvestment: return kInvestmentScreen;
+      case Command::kGoArbitraryLoan: return kArbitraryLoanScreen;
+      case Command::kExit: return (Con().ShiftState() & (kLeftShift | kRightShift)) ? 254 : 255;
+      case Command::kUnload: return 254;
       default: break;
     }
   }
@@ -689,16 +684,18 @@ void RunSettingsMenu() {
   const std::string barTitle = m.title;
   // The boxed form carries the title on its frame.
   m.title = "Settings";
-  const Key k = RunMenu(gSettings.lastScreen, m);
+  const Command k = RunMenu(gSettings.lastScreen, m);
   m.title = barTitle;
-  if (k == Key{5, 0}) {
-    if (hooks.editHeader) hooks.editHeader();
-  } else if (k == Key{6, 0}) {
-    if (hooks.chooseHeader) hooks.chooseHeader();
-  } else if (k.ch == 0 && k.scan >= 120 && k.scan <= 123) {
-    if (hooks.settingsScreen) hooks.settingsScreen(k.scan - 119);
+  switch (k) {
+    case Command::kEditHeader: Call(S().editHeader); break;
+    case Command::kChooseHeader: Call(S().chooseHeader); break;
+    case Command::kComputationalSettings: Call(S().settingsScreen, 1); break;
+    case Command::kPrinterSettings: Call(S().settingsScreen, 2); break;
+    case Command::kDirectorySettings: Call(S().settingsScreen, 3); break;
+    case Command::kDisplaySettings: Call(S().settingsScreen, 4); break;
+    default: break;
   }
-  if (hooks.applyColourMode) hooks.applyColourMode();
+  Call(S().applyColourMode);
 }
 
 // --- Global Options ------------------------------------------------------------
@@ -811,21 +808,20 @@ void RunGlobalOptions() {
       done = true;
     } else if (k == kF1 || k == kAltH) {
       static constexpr const char* kTopics[] = {"Global merge", "Global output", "Global table"};
-      if (hooks.showHelpTopic) hooks.showHelpTopic("", kTopics[task - 1]);
+      Call(S().helpTopic, "", kTopics[task - 1]);
     } else if (k.ch == kCtrlP) {
-      if (hooks.printScreen) hooks.printScreen(true);
+      Call(S().copyScreenToPrinter, true);
     } else if (k.ch == kCtrlO) {
-      if (hooks.copyScreen) hooks.copyScreen(true);
+      Call(S().copyScreenQuestion, true);
     }
     if (chosen) done = true;
     home();
   }
   CloseWindow();
-  if (!chosen || !hooks.askGlobalMask) return;
-  const std::string mask = hooks.askGlobalMask();
+  if (!chosen || !S().askGlobalMask) return;
+  const std::string mask = S().askGlobalMask();
   if (mask.empty()) return;
-  const auto& op = chosen == 1 ? hooks.globalMerge : chosen == 2 ? hooks.globalPrint : hooks.globalTable;
-  if (op) op(mask);
+  Call(chosen == 1 ? S().globalMerge : chosen == 2 ? S().globalPrint : S().globalTable, mask);
 }
 
 }  // namespace qu

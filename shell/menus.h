@@ -1,7 +1,8 @@
 // The menus: the bar on line 1 with its seven pull-downs, the boxed main
 // menu of the opening screen, the Settings menu as a box, and the Global
-// Options window. A menu never carries out a command: it hands back the key
-// of the chosen item and the dispatcher treats it as typed.
+// Options window. A menu never carries out a command: it hands back the
+// command of the chosen item (shell/commands.h) and the dispatcher carries
+// it out as if its key had been typed.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "shell/commands.h"
 #include "shell/console/console.h"
 
 namespace qu {
 
 constexpr int kMaxMenuItems = 11;
 
-// What a menu returns when nothing was chosen.
-constexpr Key kNothingChosen{255, 0};
-// What a pull-down returns to ask for its neighbour on the bar.
-constexpr Key kMenuLeft{0, 75};
-constexpr Key kMenuRight{0, 77};
+// A menu returns Command::kNone when nothing was chosen, and a pull-down
+// Command::kMenuLeft or kMenuRight to ask for its neighbour on the bar.
 
 struct MenuDef {
   // Called with lastScreen before every display: enabled flags, variable texts.
@@ -34,7 +33,8 @@ struct MenuDef {
   bool pullDown = true;
   bool enabled[kMaxMenuItems] = {true, true, true, true, true, true, true, true, true, true, true};
   Key menuKey;
-  Key itemKeys[kMaxMenuItems];
+  // An item is chosen by its command's key (CommandKey) as well.
+  Command itemCommands[kMaxMenuItems] = {};
   std::string title;
   std::string items[kMaxMenuItems];
 };
@@ -66,13 +66,13 @@ void DrawMenuBar();
 
 // Shows one menu until a choice or a cancel. fromBarPress: opened by the
 // left button on the bar (drag mode while it stays down).
-Key RunMenu(int screen, MenuDef& menu, bool fromBarPress = false);
+Command RunMenu(int screen, MenuDef& menu, bool fromBarPress = false);
 
 // Start at the pointer's column instead of a given position.
 constexpr int kBarAtPointer = -1;
 // Runs the bar from a position (or kBarAtPointer, which also runs drag mode
-// while the left button is down) and returns the final key.
-Key RunMenuBar(int start);
+// while the left button is down) and returns the command chosen.
+Command RunMenuBar(int start);
 
 // The opening screen and main menu. Returns 1..6 a data screen, 125 an
 // example was chosen, 254 unload, 255 quit.
@@ -85,33 +85,5 @@ void RunGlobalOptions();
 // The text of the Global Options tasks and their descriptions (1..3).
 std::string_view GlobalTaskText(int task);
 std::string_view GlobalTaskDescription(int task);
-
-// The places menus reach into other subsystems. Every hook may be left
-// empty; an empty hook does nothing (and answers false or "").
-struct MenuHooks {
-  std::function<bool()> exampleRunning;
-  std::function<void(std::string_view code, std::string_view topic)> showHelpTopic;
-  std::function<void(std::string_view extension)> chooseScript;
-  std::function<bool(std::string_view code)> chooseExample;
-  // Settings screens 1..4: Computational, Printer, Directories, Display.
-  std::function<void(int screen)> settingsScreen;
-  std::function<void()> editHeader;
-  std::function<void()> chooseHeader;
-  std::function<void()> checkHeader;
-  // Returns true when the attributes changed.
-  std::function<bool()> applyColourMode;
-  // The copy-screen question without the spreadsheet choice; printer or file.
-  std::function<void(bool visibleOnly)> copyScreen;
-  std::function<void(bool visibleOnly)> printScreen;
-  // Global operations: the mask question (empty: cancelled), then the task.
-  std::function<std::string()> askGlobalMask;
-  std::function<void(std::string_view mask)> globalMerge;
-  std::function<void(std::string_view mask)> globalPrint;
-  std::function<void(std::string_view mask)> globalTable;
-  // Whether the field takes pasting from the clipboard; unset: not in
-  // toggle, short-integer or output-only fields.
-  std::function<bool(int field)> fieldTakesPasting;
-};
-MenuHooks& GetMenuHooks();
 
 }  // namespace qu

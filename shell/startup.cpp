@@ -22,6 +22,7 @@
 #include "shell/console/keyecho.h"
 #include "shell/console/keys.h"
 #include "shell/console/keyscript.h"
+#include "shell/commands.h"
 #include "shell/console/terminal.h"
 #include "shell/dispatch.h"
 #include "shell/fatal.h"
@@ -33,16 +34,13 @@
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/services.h"
 #include "worksheet/windows.h"
 
 namespace qu {
 
-bool PopupMode = false;
-char hotKeyLetter = ' ';
-
 namespace {
 
-ExtOptions gOptions;
 std::array<std::vector<Cell>, 2> gSaveBuffers;
 
 // Start-up's plain lines go to the console screen; outside the headless
@@ -99,18 +97,6 @@ FreeMemoryProbe gProbe = DefaultFreeMemory;
 void Print(std::string_view text) { gOutput->WriteLn(text); }
 
 }  // namespace
-
-std::string VersionText(int major, int minor, int preRelease) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", minor % 100);
-  std::string t = std::to_string(major) + "." + buf;
-  if (preRelease != 0) {
-    t += '\xE1';
-    t += std::to_string(preRelease);
-  }
-  t += "-copr";
-  return t.substr(0, 12);
-}
 
 std::string HotKeyText(const HotKey& key) {
   std::string t;
@@ -181,8 +167,6 @@ void RemoveStaleSwapFile() {
 }
 
 std::vector<Cell>& ScreenSaveBuffer(int level) { return gSaveBuffers.at(static_cast<size_t>(level)); }
-
-const ExtOptions& StartOptions() { return gOptions; }
 
 bool StartupCheck(const std::vector<std::string>& args) {
   CommandLine cl = ParseCommandLine(args);
@@ -306,22 +290,27 @@ void SetUpDisplay(const std::vector<std::string>& args) {
   switch (DisplayArgument(args)) {
     case DisplayArg::Color: colour = true; break;
     case DisplayArg::Mono: colour = false; break;
-    default: colour = gOptions.headless || TerminalHasColours(); break;
+    default: colour = startOptions.headless || TerminalHasColours(); break;
   }
   Con().SetColorMode(colour);
   Con().SetSnowSuppression(false);
 }
 
-// What the menus ask of the rest of the program.
-void ConnectMenuHooks() {
-  MenuHooks& m = GetMenuHooks();
-  m.exampleRunning = [] {
-    const DispatchHooks& h = GetDispatchHooks();
-    return h.exampleRunning && h.exampleRunning();
+// What the features offer one another. A slot left empty is a feature not
+// built into this program yet.
+void FillServices() {
+  Services& s = GetServices();
+  s = Services{};
+  s.runCommand = [](std::string_view name) {
+    const std::optional<Command> c = CommandNamed(name);
+    if (!c) return false;
+    RunCommand(*c);
+    return true;
   };
-  m.fieldTakesPasting = [](int field) {
+  s.fieldTakesPasting = [](int field) {
     return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
   };
+  s.aprDisclosure = AprDisclosure;
 }
 
 void InitModules(const std::vector<std::string>& args) {
@@ -342,7 +331,7 @@ void InitModules(const std::vector<std::string>& args) {
   // Investment, Arbitrary loan); each overwrites its screen's handlers.
   InitMenus();
   SetMenuBarPainter(DrawMenuBar);
-  ConnectMenuHooks();
+  FillServices();
   RegisterPresentValueScreen();
   RegisterChronologicalScreen();
   RegisterChronologicalCompute();
@@ -350,11 +339,8 @@ void InitModules(const std::vector<std::string>& args) {
   RegisterMortgageCompute();
   RegisterAmortizationScreen();
   RegisterAmortizationCompute();
-  // Loans cannot reach the dispatcher; the shell hands it the disclosure.
-  GetDispatchHooks().aprDisclosure = AprDisclosure;
   RegisterInvestmentScreen();
   RegisterArbitraryLoanScreen();
-  InstallResultMessageActions();
   PopupMode = false;
   hotKeyLetter = ' ';
 }
@@ -373,10 +359,10 @@ void FailOnPurpose(TestFault f) {
 // plain lines start-up printed once its screen is gone.
 void EndConsole() {
   if (!HasConsole()) return;
-  if (gOptions.headless) DumpFinalScreen();
+  if (startOptions.headless) DumpFinalScreen();
   SetMessages(nullptr);
   InstallConsole(nullptr);
-  if (!gOptions.headless)
+  if (!startOptions.headless)
     for (const std::string& line : gConsoleOutput.kept) std::cout << line << '\n';
   std::cout.flush();
 }
@@ -395,13 +381,13 @@ int ProgramMain(int argc, char** argv) {
     std::cerr << "qu2: " << ext.error << '\n';
     return 2;
   }
-  gOptions = ext.options;
+  startOptions = ext.options;
 
-  if (gOptions.keyEcho) return RunTerminalKeyEcho();
+  if (startOptions.keyEcho) return RunTerminalKeyEcho();
 
   std::string error;
   int code = 0;
-  std::unique_ptr<ConsoleBackend> backend = MakeBackend(gOptions, error, code);
+  std::unique_ptr<ConsoleBackend> backend = MakeBackend(startOptions, error, code);
   if (!backend) {
     std::cerr << "qu2: " << error << '\n';
     return code;
@@ -412,7 +398,7 @@ int ProgramMain(int argc, char** argv) {
   try {
     InitModules(ext.rest);
     StartupCheck(ext.rest);
-    FailOnPurpose(gOptions.fault);
+    FailOnPurpose(startOptions.fault);
     // The pop-up switch records its hot key; the program runs in the foreground.
     RunInteractive();
   } catch (const StartupRefused&) {

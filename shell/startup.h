@@ -12,20 +12,10 @@
 #include "settings/settings.h"
 #include "shell/cmdline.h"
 #include "shell/console/console.h"
+#include "shell/runstate.h"
+#include "shell/version.h"
 
 namespace qu {
-
-inline constexpr int kVersionMajor = 3;
-inline constexpr int kVersionMinor = 28;
-inline constexpr int kPreRelease = 0;
-inline constexpr char kModuleIdentifier[] = "%Vane";
-
-// "3.28-copr"; a pre-release number adds 0xE1 and the number before "-copr".
-std::string VersionText(int major = kVersionMajor, int minor = kVersionMinor, int preRelease = kPreRelease);
-
-// Start-up results kept for the whole run.
-extern bool PopupMode;
-extern char hotKeyLetter;  // 'A'..'Z', or blank
 
 // "Ctrl + Left Shift + P" for the default hot key.
 std::string HotKeyText(const HotKey& key);
@@ -72,9 +62,6 @@ bool StartupCheck(const std::vector<std::string>& args);
 
 // Two screens' worth of cells for the first two levels of nested windows.
 std::vector<Cell>& ScreenSaveBuffer(int level);  // 0 or 1
-
-// The options the program was started with.
-const ExtOptions& StartOptions();
 
 int ProgramMain(int argc, char** argv);
 

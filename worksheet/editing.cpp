@@ -14,11 +14,9 @@
 #include "worksheet/model.h"
 #include "worksheet/numbers.h"
 #include "worksheet/refusals.h"
+#include "worksheet/services.h"
 
 namespace qu {
-
-void (*clearScreenExtras)(int kind) = nullptr;
-void (*forgetScreenFileName)(int kind) = nullptr;
 
 namespace {
 
@@ -453,14 +451,11 @@ void ClearScreen() {
   // Block 4 belongs to the Present Value screen whichever option is on.
   if (activeScreen == kPresentValueScreen) last = 4;
   for (int b = first; b <= last; ++b) ReleaseLines(b);
-  if (activeScreen == kPresentValueScreen) {
-    if (clearScreenExtras) clearScreenExtras(activeScreen);
-    if (!fourthBlockOption) AddLine(3);
-  } else if (clearScreenExtras) {
-    clearScreenExtras(activeScreen);
-  }
+  const Services& s = GetServices();
+  Call(s.clearScreenExtras, activeScreen);
+  if (activeScreen == kPresentValueScreen && !fourthBlockOption) AddLine(3);
   screenStatus = 0;
-  if (forgetScreenFileName) forgetScreenFileName(activeScreen);
+  Call(s.forgetScreenFileName, activeScreen);
 }
 
 // --- clipboard -----------------------------------------------------------------
@@ -736,23 +731,18 @@ void FlipToggle() {
 
 // --- result messages -------------------------------------------------------------
 
-ResultMessageActions& GetResultMessageActions() {
-  static ResultMessageActions actions;
-  return actions;
-}
-
 void ShowResultMessage(std::string_view text, bool printVisibleOnly) {
-  const ResultMessageActions& a = GetResultMessageActions();
+  const Services& s = GetServices();
   for (;;) {
     Key k = Msg().MessageBox(text);
     if (k.ch == 15) {
-      if (a.copyScreen) a.copyScreen(printVisibleOnly);
+      Call(s.copyScreenQuestion, printVisibleOnly);
     } else if (k.ch == 16) {
-      if (a.printScreen) a.printScreen();
+      Call(s.printScreen);
     } else if (k.ch == 0 && k.scan == 37) {  // Alt-K
-      if (a.calculator) a.calculator();
+      Call(s.calculator, 0.0);
     } else if (k.ch == 0 && k.scan == 32) {  // Alt-D
-      if (a.calendar) a.calendar();
+      Call(s.calendar, 0.0);
     } else {
       return;
     }

@@ -4,7 +4,6 @@
 // payments-per-year and toggle fields, and the partner rule.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,21 +70,9 @@ bool MethodShowsExempt(int method);
 void ApplyPartnerRule(int field, int windowLine);
 
 // A screen's result or warning on line 25. While it waits, Ctrl-O, Ctrl-P,
-// Alt-K and Alt-D do their work without ending it; any other key ends it.
-// printVisibleOnly picks the screen-printing routine of Ctrl-O.
+// Alt-K and Alt-D do their work (through the services record) without
+// ending it; any other key ends it. printVisibleOnly picks the
+// screen-printing routine of Ctrl-O.
 void ShowResultMessage(std::string_view text, bool printVisibleOnly);
-// What those keys do; the shell installs them, empty ones do nothing.
-struct ResultMessageActions {
-  std::function<void(bool visibleOnly)> copyScreen;
-  std::function<void()> printScreen;
-  std::function<void()> calculator;
-  std::function<void()> calendar;
-};
-ResultMessageActions& GetResultMessageActions();
-
-// Hooks for the lines other modules keep with a screen and for the
-// remembered file names; do nothing until their modules install them.
-extern void (*clearScreenExtras)(int kind);
-extern void (*forgetScreenFileName)(int kind);
 
 }  // namespace qu

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+#include <stdexcept>
 
-#include "shell/console/headless.h"
+#include "shell/console/cp437.h"
 
 namespace qu {
 namespace {
@@ -24,6 +24,26 @@ std::unique_ptr<Console>& Installed() {
 }
 
 }  // namespace
+
+std::string DumpFrame(const Frame& f, bool attrs) {
+  std::string s;
+  s.reserve(kRows * (kCols * 3 + 1) * (attrs ? 2 : 1));
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) s += Utf8OfCp437(f.cells[r][c].ch);
+    s += '\n';
+  }
+  if (attrs) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kCols; ++c) {
+        s += kHex[f.cells[r][c].attr >> 4];
+        s += kHex[f.cells[r][c].attr & 15];
+      }
+      s += '\n';
+    }
+  }
+  return s;
+}
 
 Console::Console(std::unique_ptr<ConsoleBackend> backend) : backend_(std::move(backend)) {}
 
@@ -418,16 +438,17 @@ void Console::Present() {
 
 Console& Con() {
   auto& c = Installed();
-  if (!c) {
-    // Nothing installed: a console without input, so the first wait for a
-    // key ends the run the way an exhausted key script does.
-    static std::ostringstream sink;
-    c = std::make_unique<Console>(std::make_unique<HeadlessBackend>(std::vector<ScriptItem>{}, sink));
-  }
+  // Code that draws or reads keys with no console is a wiring fault: an
+  // invented console would swallow its output and make it look like it ran.
+  if (!c) throw std::logic_error("Con() called with no console installed");
   return *c;
 }
 
-void InstallConsole(std::unique_ptr<Console> c) { Installed() = std::move(c); }
+std::unique_ptr<Console> InstallConsole(std::unique_ptr<Console> c) {
+  std::unique_ptr<Console> previous = std::move(Installed());
+  Installed() = std::move(c);
+  return previous;
+}
 
 bool HasConsole() { return Installed() != nullptr; }
 

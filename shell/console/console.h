@@ -64,6 +64,11 @@ struct Frame {
   CursorShape cursorShape = CursorShape::Normal;
 };
 
+// 25 lines of 80 glyphs (UTF-8), each ending "\n"; with attrs followed by
+// 25 lines of 80 two-digit upper-case hex attribute bytes. The headless dumps
+// and the print-screen file hold this.
+std::string DumpFrame(const Frame& f, bool attrs);
+
 // One input event from a back end.
 struct InputEvent {
   enum class Kind { None, Key, MouseDown, MouseUp, MouseMove, Paste };
@@ -260,9 +265,11 @@ class Console {
   Rect mouseWindow_;
 };
 
-// The program's one console. Installed at start-up (or by a test).
+// The program's one console. Installed at start-up (or by a test); Con()
+// throws std::logic_error when none is, so code that also runs without one
+// asks HasConsole() first. InstallConsole hands back the one it replaces.
 Console& Con();
-void InstallConsole(std::unique_ptr<Console> c);
+std::unique_ptr<Console> InstallConsole(std::unique_ptr<Console> c);
 bool HasConsole();
 
 }  // namespace qu

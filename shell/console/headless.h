@@ -13,10 +13,6 @@
 
 namespace qu {
 
-// 25 lines of 80 glyphs (UTF-8), each ending "\n"; with attrs followed by
-// 25 lines of 80 two-digit upper-case hex attribute bytes.
-std::string DumpFrame(const Frame& f, bool attrs);
-
 struct HeadlessOptions {
   bool attrs = false;                   // dumps carry the attribute lines
   std::optional<CivilDate> today;       // else the system date

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "common/program.h"
@@ -556,6 +557,31 @@ TEST(ConsoleGlobal, InstallAndReach) {
   EXPECT_EQ(Con().ReadText(1, 1, 4), "here");
   InstallConsole(nullptr);
   EXPECT_FALSE(HasConsole());
+}
+
+TEST(ConsoleGlobal, WithoutOneConFailsLoudlyNamingTheCall) {
+  ASSERT_FALSE(HasConsole());
+  try {
+    Con().FastWrite(1, 1, "lost", 7);
+    FAIL() << "Con() reached a console that nobody installed";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Con()"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(HasConsole());
+}
+
+TEST(ConsoleGlobal, InstallHandsBackTheConsoleItReplaces) {
+  std::ostringstream out;
+  auto first = std::make_unique<Console>(std::make_unique<HeadlessBackend>(std::vector<ScriptItem>{}, out));
+  Console* firstSeen = first.get();
+  EXPECT_EQ(InstallConsole(std::move(first)), nullptr);
+  Con().FastWrite(1, 1, "kept", 7);
+  auto back =
+      InstallConsole(std::make_unique<Console>(std::make_unique<HeadlessBackend>(std::vector<ScriptItem>{}, out)));
+  ASSERT_EQ(back.get(), firstSeen);
+  EXPECT_EQ(back->ReadText(1, 1, 4), "kept");
+  EXPECT_NE(&Con(), firstSeen);
+  InstallConsole(nullptr);
 }
 
 }  // namespace

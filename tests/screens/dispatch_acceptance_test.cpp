@@ -6,21 +6,24 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "loans/screens.h"
 #include "settings/settings.h"
+#include "shell/commands.h"
 #include "shell/console/console.h"
 #include "shell/console/keydecoder.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
-#include "shell/startup.h"
+#include "shell/runstate.h"
 #include "tests/worksheet/headless_console.h"
 #include "timevalue/screens.h"
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/services.h"
 
 namespace qu {
 namespace {
@@ -29,9 +32,9 @@ using testing::HeadlessConsole;
 
 class DispatchHooksTest : public ::testing::Test {
  protected:
-  void SetUp() override { hooksSaved_ = GetDispatchHooks(); }
+  void SetUp() override { hooksSaved_ = GetServices(); }
   void TearDown() override {
-    GetDispatchHooks() = hooksSaved_;
+    GetServices() = hooksSaved_;
     console_.reset();
   }
 
@@ -67,16 +70,16 @@ class DispatchHooksTest : public ::testing::Test {
   }
 
   void Record() {
-    DispatchHooks& h = GetDispatchHooks();
-    h = DispatchHooks{};
+    Services& h = GetServices();
+    h = Services{};
     auto add = [this](std::string s) { calls_.push_back(std::move(s)); };
     h.contextHelp = [add](int screen, int field) {
       add("help " + std::to_string(screen) + "/" + std::to_string(field));
     };
-    h.helpTopic = [add](std::string_view t) { add("topic " + std::string(t)); };
+    h.helpTopic = [add](std::string_view, std::string_view t) { add("topic " + std::string(t)); };
     h.examplesThisScreen = [add](int screen) { add("examples " + std::to_string(screen)); };
     h.examplesAllScreens = [add] { add("all examples"); };
-    h.chooseScript = [add] { add("script"); };
+    h.chooseScript = [add](std::string_view) { add("script"); };
     h.saveScreen = [add](bool ex) { add(ex ? "save examples" : "save screens"); };
     h.openScreen = [add](bool ex) { add(ex ? "open examples" : "open screens"); };
     h.outputChoices = [add] { add("output"); };
@@ -92,7 +95,7 @@ class DispatchHooksTest : public ::testing::Test {
   std::unique_ptr<HeadlessConsole> console_;
   std::function<void()> hookSetup_;
   std::vector<std::string> calls_;
-  DispatchHooks hooksSaved_;
+  Services hooksSaved_;
   RecordingMessages rec_;
   ScopedMessages scope_{&rec_};
 };
@@ -146,6 +149,50 @@ TEST_F(DispatchHooksTest, KeysReachTheirCommands) {
       {"1234.5<A-k>", {"calculator 1234.500000"}},
       // Keys no table binds do nothing.
       {"<A-b><A-j><C-F4><F11>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(Run(kMortgageScreen, c.keys), c.want);
+  }
+}
+
+// A script or an example asks for a command by its name and reaches the
+// entry point the command's key reaches.
+TEST_F(DispatchHooksTest, CommandsByNameReachWhatTheirKeysReach) {
+  struct Case {
+    const char* keys;
+    const char* command;
+  } cases[] = {
+      {"<F1>", "CONTEXT_HELP"},         {"<C-F1>", "HELP_INDEX"},     {"<A-->", "ABOUT"},
+      {"<A-F1>", "EXAMPLES_THIS_SCREEN"}, {"<S-F1>", "CHOOSE_SCRIPT"}, {"<F2>", "SAVE_SCREEN"},
+      {"<S-C-s>", "SAVE_INTO_EXAMPLES"}, {"<C-r>", "OPEN_SCREEN"},     {"<S-C-r>", "OPEN_EXAMPLES"},
+      {"<C-o>", "OUTPUT_CHOICES"},       {"<C-p>", "PRINT_SCREEN"},    {"<A-3>", "DIRECTORY_SETTINGS"},
+      {"<C-e>", "EDIT_HEADER"},          {"<C-f>", "CHOOSE_HEADER"},   {"<C-l>", "LIFE_EXPECTANCY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Calls byKey = Run(kMortgageScreen, c.keys);
+    ASSERT_FALSE(byKey.empty());
+    Run(kMortgageScreen, "");
+    const std::optional<Command> command = CommandNamed(c.command);
+    ASSERT_TRUE(command);
+    RunCommand(*command);
+    EXPECT_EQ(calls_, byKey);
+  }
+}
+
+// A menu item is carried out under the shifts of the key that opened the
+// menu, as its own key would be.
+TEST_F(DispatchHooksTest, MenuChoicesTakeTheShiftOfTheOpeningKey) {
+  struct Case {
+    const char* keys;
+    Calls want;
+  } cases[] = {
+      {"<A-f><Down><Down><Enter>", {"save screens"}},
+      {"<S-A-f><Down><Down><Enter>", {"save examples"}},
+      {"<S-A-f><Enter>", {"open examples"}},
+      {"<A-f><Down><Down><Down><Down><Enter>", {"output"}},
+      {"<A-f><Esc>", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -242,10 +289,10 @@ TEST_F(DispatchHooksTest, LeavingAfterSaveOnlyWhenTheScreenWasSaved) {
     int saves = 0;
     hookSetup_ = [&] {
       if (c.save == Save::kNone) {
-        GetDispatchHooks().saveScreen = nullptr;
+        GetServices().saveScreen = nullptr;
         return;
       }
-      GetDispatchHooks().saveScreen = [&, c](bool) {
+      GetServices().saveScreen = [&, c](bool) {
         ++saves;
         if (c.save == Save::kSaves) screenStatus &= static_cast<uint8_t>(~kModifiedBit);
       };

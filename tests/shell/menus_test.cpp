@@ -13,10 +13,11 @@
 #include "settings/settings.h"
 #include "shell/dispatch.h"
 #include "shell/menus.h"
-#include "shell/startup.h"
+#include "shell/runstate.h"
 #include "tests/worksheet/headless_console.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
+#include "worksheet/services.h"
 #include "worksheet/windows.h"
 
 namespace qu {
@@ -32,7 +33,7 @@ class MenusTest : public ::testing::Test {
   void SetUp() override {
     InitWorksheet();
     InitMenus();
-    GetMenuHooks() = MenuHooks{};
+    GetServices() = Services{};
     gSettings = Settings{};
     gSettings.lastScreen = kAmortizationScreen;
     activeScreen = kAmortizationScreen;
@@ -45,7 +46,7 @@ class MenusTest : public ::testing::Test {
   }
   void TearDown() override {
     con_.reset();
-    GetMenuHooks() = MenuHooks{};
+    GetServices() = Services{};
     PopupMode = false;
   }
 
@@ -62,7 +63,7 @@ class MenusTest : public ::testing::Test {
   Key Run(int id, const std::string& script, int screen = kAmortizationScreen) {
     Start(script);
     gSettings.lastScreen = uint8_t(screen);
-    return RunMenu(screen, Menu(id));
+    return CommandKey(RunMenu(screen, Menu(id)));
   }
 
   RecordingMessages messages_;
@@ -260,19 +261,19 @@ TEST_F(MenusTest, LettersHighlightInPullDowns) {
   // C highlights the next item beginning with C without choosing it; Enter then does.
   // With no current block only items 5, 6 and 9 of the Edit menu are on.
   Start("c<Enter>");
-  EXPECT_EQ(RunMenu(4, Menu(kEditMenu)), (Key{26, 0}));
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kEditMenu))), (Key{26, 0}));
   InitMenus();
   Menu(kEditMenu).lastItem = 5;
   Start("c<Enter>");
-  EXPECT_EQ(RunMenu(4, Menu(kEditMenu)), (Key{77, 0}));
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kEditMenu))), (Key{77, 0}));
   InitMenus();
   Menu(kEditMenu).lastItem = 5;
   Start("cc<Enter>");  // past the last C item round to the first
-  EXPECT_EQ(RunMenu(4, Menu(kEditMenu)), (Key{26, 0}));
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kEditMenu))), (Key{26, 0}));
   InitMenus();
   // A letter no enabled item starts with changes nothing.
   Start("q<Enter>");
-  EXPECT_EQ(RunMenu(4, Menu(kFileMenu)), (Key{18, 0}));
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kFileMenu))), (Key{18, 0}));
 }
 
 TEST_F(MenusTest, RememberedItemDisabledOpensWithoutHighlight) {
@@ -289,7 +290,7 @@ TEST_F(MenusTest, ColourKeysRedrawInTheOtherScheme) {
   // Ctrl-B in the File menu: black and white, menu shown again in 112.
   Start("<C-b><Wait:10><Esc>");
   gSettings.colorMode = 0;
-  EXPECT_EQ(RunMenu(4, Menu(kFileMenu)), kNothing);
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kFileMenu))), kNothing);
   EXPECT_FALSE(Con().ColorMode());
   EXPECT_EQ(gSettings.colorMode, 2);
   EXPECT_EQ(ShownAttr(4, 6), 112);
@@ -298,7 +299,7 @@ TEST_F(MenusTest, ColourKeysRedrawInTheOtherScheme) {
   EXPECT_EQ(WindowLevel(), 0);
   // Ctrl-C back to colour.
   Start("<C-c><Wait:10><Esc>", true, false);
-  EXPECT_EQ(RunMenu(4, Menu(kFileMenu)), kNothing);
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kFileMenu))), kNothing);
   EXPECT_TRUE(Con().ColorMode());
   EXPECT_EQ(gSettings.colorMode, 0);
   EXPECT_EQ(ShownAttr(4, 6), 48);
@@ -307,8 +308,8 @@ TEST_F(MenusTest, ColourKeysRedrawInTheOtherScheme) {
 TEST_F(MenusTest, ScreenCopiesStayInTheMenu) {
   int copies = 0, prints = 0;
   bool visibleOnly = true;
-  GetMenuHooks().copyScreen = [&](bool v) { ++copies, visibleOnly = v; };
-  GetMenuHooks().printScreen = [&](bool v) { ++prints, visibleOnly = v; };
+  GetServices().copyScreenQuestion = [&](bool v) { ++copies, visibleOnly = v; };
+  GetServices().copyScreenToPrinter = [&](bool v) { ++prints, visibleOnly = v; };
   // The Calc menu has no item on Ctrl-O or Ctrl-P.
   EXPECT_EQ(Run(kCalcMenu, "<C-o><C-p><Enter>"), (Key{'C', 0}));
   EXPECT_EQ(copies, 1);
@@ -323,7 +324,7 @@ TEST_F(MenusTest, ScreenCopiesStayInTheMenu) {
 
 TEST_F(MenusTest, SystemMenuWhileAnExampleRuns) {
   bool running = true;
-  GetMenuHooks().exampleRunning = [&] { return running; };
+  GetServices().exampleRunning = [&] { return running; };
   EXPECT_EQ(Run(kSystemMenu, "<Esc>"), (Key{27, 0}));
   EXPECT_EQ(Shown(5, 3, 29), "Leave example             Esc");
   EXPECT_EQ(Run(kSystemMenu, "<RClick:10,10>"), (Key{27, 0}));
@@ -416,7 +417,7 @@ TEST_F(MenusTest, HeaderFileNameWidthInSettingsItem) {
   }
   // A header file that has gone missing is reset first.
   gSettings.headerFile = "GONE";
-  GetMenuHooks().checkHeader = [] { gSettings.headerFile = "NONE"; };
+  GetServices().checkHeader = [] { gSettings.headerFile = "NONE"; };
   Run(kSettingsMenu, "<Esc>");
   EXPECT_EQ(Shown(8, 18, 36), "Chg header file (\"NONE\")      Ctrl-F");
 }
@@ -432,7 +433,7 @@ class EditRules : public MenusTest {
   }
   std::string EnabledOf() {
     Menu(kEditMenu).lastItem = 0;
-    EXPECT_EQ(RunMenu(4, Menu(kEditMenu)), kNothing);
+    EXPECT_EQ(CommandKey(RunMenu(4, Menu(kEditMenu))), kNothing);
     std::string s;
     for (int i = 0; i < 9; ++i) s += ShownAttr(3 + i, 12) == 48 ? '1' : '0';
     return s;
@@ -550,7 +551,7 @@ TEST_F(MenusTest, BarWrapsAround) {
     Start(c.script);
     gSettings.lastScreen = kMortgageScreen;
     activeScreen = kMortgageScreen;
-    EXPECT_EQ(RunMenuBar(c.start), c.expect);
+    EXPECT_EQ(CommandKey(RunMenuBar(c.start)), c.expect);
     EXPECT_EQ(WindowLevel(), 0);
   }
 }
@@ -559,18 +560,18 @@ TEST_F(MenusTest, BarOpensTheMenuUnderAClick) {
   // A click right of the last title opens the Windows menu.
   Start("<Click:1,70><Wait:10><Esc>");
   Con().ReadKeyOrButton();  // the dispatcher takes the press
-  EXPECT_EQ(RunMenuBar(kBarAtPointer), kNothing);
+  EXPECT_EQ(CommandKey(RunMenuBar(kBarAtPointer)), kNothing);
   EXPECT_EQ(Shown(3, 28, 20), "Mortgage       Alt-M");
   // Released beyond the menu's columns on line 1 it still waits for keys.
   InitMenus();
   Start("<Click:1,70><Wait:10><Down><Enter>");
   Con().ReadKeyOrButton();
-  EXPECT_EQ(RunMenuBar(kBarAtPointer), (Key{'X', 0}));
+  EXPECT_EQ(CommandKey(RunMenuBar(kBarAtPointer)), (Key{'X', 0}));
   // A click on "Calc" opens the Calc menu and, released there, waits for keys.
   InitMenus();
   Start("<Click:1,38><Wait:10><Enter>");
   Con().ReadKeyOrButton();
-  EXPECT_EQ(RunMenuBar(kBarAtPointer), (Key{'C', 0}));
+  EXPECT_EQ(CommandKey(RunMenuBar(kBarAtPointer)), (Key{'C', 0}));
 }
 
 // --- the mouse ------------------------------------------------------------------
@@ -611,12 +612,12 @@ TEST_F(MenusTest, KeyboardMovesThePointer) {
   EXPECT_EQ(Menu(kFileMenu).lastItem, 3);
   Start("<Down><Down><Wait:10><Move:5,8><Wait:10><Enter>");
   // Row 5 is item 3, where the keyboard put the pointer: no change of row.
-  EXPECT_EQ(RunMenu(4, Menu(kFileMenu)), (Key{19, 0}));
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kFileMenu))), (Key{19, 0}));
 }
 
 TEST_F(MenusTest, WithoutAMouseMovesAreIgnored) {
   Start("<Move:7,8><Wait:10><Enter>", false);
-  EXPECT_EQ(RunMenu(4, Menu(kFileMenu)), (Key{18, 0}));
+  EXPECT_EQ(CommandKey(RunMenu(4, Menu(kFileMenu))), (Key{18, 0}));
 }
 
 TEST_F(MenusTest, DragFromTheBar) {
@@ -645,7 +646,7 @@ TEST_F(MenusTest, DragFromTheBar) {
     Start(c.script);
     Con().ReadKeyOrButton();  // the press, as the dispatcher reads it
     ASSERT_TRUE(Con().LeftButtonDown());
-    EXPECT_EQ(RunMenuBar(kBarAtPointer), c.expect);
+    EXPECT_EQ(CommandKey(RunMenuBar(kBarAtPointer)), c.expect);
     EXPECT_EQ(WindowLevel(), 0);
   }
 }
@@ -740,16 +741,16 @@ TEST_F(MenusTest, MainMenuChoices) {
 TEST_F(MenusTest, MainMenuActsOnHelpScriptsExamplesAndSettings) {
   std::vector<std::string> calls;
   bool exampleChosen = false;
-  GetMenuHooks().showHelpTopic = [&](std::string_view code, std::string_view topic) {
+  GetServices().helpTopic = [&](std::string_view code, std::string_view topic) {
     calls.push_back("help[" + std::string(code) + "]" + std::string(topic));
   };
-  GetMenuHooks().chooseScript = [&](std::string_view ext) { calls.push_back("script " + std::string(ext)); };
-  GetMenuHooks().chooseExample = [&](std::string_view code) {
+  GetServices().chooseScript = [&](std::string_view ext) { calls.push_back("script " + std::string(ext)); };
+  GetServices().chooseExample = [&](std::string_view code) {
     calls.push_back("example " + std::string(code));
     return exampleChosen;
   };
-  GetMenuHooks().settingsScreen = [&](int n) { calls.push_back("settings " + std::to_string(n)); };
-  GetMenuHooks().applyColourMode = [&] {
+  GetServices().settingsScreen = [&](int n) { calls.push_back("settings " + std::to_string(n)); };
+  GetServices().applyColourMode = [&] {
     calls.push_back("colour");
     return false;
   };
@@ -779,10 +780,10 @@ TEST_F(MenusTest, SettingsAsABox) {
     SCOPED_TRACE(c.script);
     std::string call;
     int colour = 0;
-    GetMenuHooks().settingsScreen = [&](int n) { call = "settings " + std::to_string(n); };
-    GetMenuHooks().editHeader = [&] { call = "edit header"; };
-    GetMenuHooks().chooseHeader = [&] { call = "choose header"; };
-    GetMenuHooks().applyColourMode = [&] { return ++colour, false; };
+    GetServices().settingsScreen = [&](int n) { call = "settings " + std::to_string(n); };
+    GetServices().editHeader = [&] { call = "edit header"; };
+    GetServices().chooseHeader = [&] { call = "choose header"; };
+    GetServices().applyColourMode = [&] { return ++colour, false; };
     InitMenus();
     activeScreen = 0;
     Start(c.script);
@@ -795,11 +796,11 @@ TEST_F(MenusTest, SettingsAsABox) {
     EXPECT_EQ(WindowLevel(), 0);
   }
   // Left and Right do nothing in a box.
-  GetMenuHooks() = MenuHooks{};  // the hooks above point into the loop
+  GetServices() = Services{};  // the hooks above point into the loop
   InitMenus();
   Start("<Left><Right><Enter>");
   std::string call;
-  GetMenuHooks().settingsScreen = [&](int n) { call = "settings " + std::to_string(n); };
+  GetServices().settingsScreen = [&](int n) { call = "settings " + std::to_string(n); };
   RunSettingsMenu();
   EXPECT_EQ(call, "settings 1");
 }
@@ -823,14 +824,14 @@ class GlobalOptions : public MenusTest {
  protected:
   void SetUp() override {
     MenusTest::SetUp();
-    GetMenuHooks().askGlobalMask = [this] {
+    GetServices().askGlobalMask = [this] {
       calls.push_back("mask");
       return mask;
     };
-    GetMenuHooks().globalMerge = [this](std::string_view m) { calls.push_back("merge " + std::string(m)); };
-    GetMenuHooks().globalPrint = [this](std::string_view m) { calls.push_back("print " + std::string(m)); };
-    GetMenuHooks().globalTable = [this](std::string_view m) { calls.push_back("table " + std::string(m)); };
-    GetMenuHooks().showHelpTopic = [this](std::string_view, std::string_view t) {
+    GetServices().globalMerge = [this](std::string_view m) { calls.push_back("merge " + std::string(m)); };
+    GetServices().globalPrint = [this](std::string_view m) { calls.push_back("print " + std::string(m)); };
+    GetServices().globalTable = [this](std::string_view m) { calls.push_back("table " + std::string(m)); };
+    GetServices().helpTopic = [this](std::string_view, std::string_view t) {
       calls.push_back("help " + std::string(t));
     };
   }
@@ -923,8 +924,8 @@ TEST_F(GlobalOptions, PointerMovesActAsArrows) {
 
 TEST_F(GlobalOptions, ScreenCopiesAreVisibleOnly) {
   std::vector<bool> copies;
-  GetMenuHooks().copyScreen = [&](bool v) { copies.push_back(v); };
-  GetMenuHooks().printScreen = [&](bool v) { copies.push_back(v); };
+  GetServices().copyScreenQuestion = [&](bool v) { copies.push_back(v); };
+  GetServices().copyScreenToPrinter = [&](bool v) { copies.push_back(v); };
   Start("<C-o><C-p><Esc>");
   RunGlobalOptions();
   EXPECT_EQ(copies, (std::vector<bool>{true, true}));

@@ -11,6 +11,7 @@
 #include "worksheet/editing.h"
 #include "worksheet/model_fixture.h"
 #include "worksheet/numbers.h"
+#include "worksheet/services.h"
 
 namespace qu {
 namespace {
@@ -681,14 +682,15 @@ namespace {
 
 TEST_F(EditingTest, ResultMessageStaysForItsOwnKeys) {
   std::vector<std::string> done;
-  ResultMessageActions& a = GetResultMessageActions();
-  a.copyScreen = [&](bool visibleOnly) { done.push_back(visibleOnly ? "copy visible" : "copy all"); };
+  Services& a = GetServices();
+  const Services saved = a;
+  a.copyScreenQuestion = [&](bool visibleOnly) { done.push_back(visibleOnly ? "copy visible" : "copy all"); };
   a.printScreen = [&] { done.push_back("print"); };
-  a.calculator = [&] { done.push_back("calculator"); };
-  a.calendar = [&] { done.push_back("calendar"); };
+  a.calculator = [&](double) { done.push_back("calculator"); };
+  a.calendar = [&](double) { done.push_back("calendar"); };
   rec.answers = {Key{15, 24}, Key{16, 25}, Key{0, 37}, Key{0, 32}, Key{'X', 45}, Key{15, 24}};
   ShowResultMessage("Payment is 88.85", true);
-  a = ResultMessageActions{};
+  a = saved;
   EXPECT_EQ(done, (std::vector<std::string>{"copy visible", "print", "calculator", "calendar"}));
   EXPECT_EQ(rec.shown, std::vector<std::string>(5, "Payment is 88.85"));
   EXPECT_EQ(rec.answers.size(), 1u);

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/console/console.h"
 #include "shell/console/headless.h"
@@ -25,7 +27,9 @@ class ScriptedBackend : public HeadlessBackend {
   bool mouse_;
 };
 
-// Installs a console reading the script; InitWindows runs on it.
+// Installs a console reading the script; InitWindows runs on it. When it
+// goes, the console it replaced comes back if that one's owner is still alive
+// (a nested console in a test), else none is left installed.
 class HeadlessConsole {
  public:
   explicit HeadlessConsole(const std::string& script, bool mouse = true) {
@@ -33,12 +37,22 @@ class HeadlessConsole {
     EXPECT_TRUE(parsed.ok()) << parsed.error;
     auto be = std::make_unique<ScriptedBackend>(parsed.items, out_, mouse);
     backend_ = be.get();
-    InstallConsole(std::make_unique<Console>(std::move(be)));
+    auto mine = std::make_unique<Console>(std::move(be));
+    mine_ = mine.get();
+    previousOwner_ = nullptr;
+    for (HeadlessConsole* h : Live())
+      if (HasConsole() && h->mine_ == &Con()) previousOwner_ = h;
+    previous_ = InstallConsole(std::move(mine));
+    Live().push_back(this);
     InitWindows();
   }
   ~HeadlessConsole() {
+    std::erase(Live(), this);
+    if (!HasConsole() || &Con() != mine_) return;  // replaced since: the replacement holds it
     InitWindows();
-    InstallConsole(nullptr);
+    const bool ownerAlive = std::find(Live().begin(), Live().end(), previousOwner_) != Live().end() &&
+                            previousOwner_->mine_ == previous_.get();
+    InstallConsole(ownerAlive ? std::move(previous_) : nullptr);
   }
   HeadlessConsole(const HeadlessConsole&) = delete;
   HeadlessConsole& operator=(const HeadlessConsole&) = delete;
@@ -49,8 +63,16 @@ class HeadlessConsole {
   bool ScriptDone() const { return backend_->Exhausted(); }
 
  private:
+  static std::vector<HeadlessConsole*>& Live() {
+    static std::vector<HeadlessConsole*> live;
+    return live;
+  }
+
   std::ostringstream out_;
   ScriptedBackend* backend_;
+  Console* mine_;
+  HeadlessConsole* previousOwner_;
+  std::unique_ptr<Console> previous_;
 };
 
 // Every cell gets a character and attribute from its position, so a lost or

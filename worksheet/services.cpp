@@ -1,0 +1,10 @@
+#include "worksheet/services.h"
+
+namespace qu {
+
+Services& GetServices() {
+  static Services services;
+  return services;
+}
+
+}  // namespace qu
