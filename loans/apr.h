@@ -1,6 +1,7 @@
-// The Truth-in-Lending disclosure of the Amortization screen: the options
-// dialog, the figures, and the report, whose lines go to the output sink of
-// the chosen destination. The APR itself is loans/aprcalc.h.
+// The Truth-in-Lending disclosure of the Amortization screen: the figures
+// and the report, whose lines go to the output sink of the chosen
+// destination. The APR itself is loans/aprcalc.h, the options window
+// loans/aproptions.h.
 #pragma once
 
 #include <cstdint>
@@ -10,21 +11,9 @@
 
 #include "loans/amortization.h"
 #include "loans/aprcalc.h"
+#include "loans/aproptions.h"
 
 namespace qu {
-
-// Set while a script runs: the disclosure computes its figures and opens
-// no dialog, window or output.
-extern bool quietRun;
-
-struct DisclosureOptions {
-  double otherClosingCosts = 0;  // paid at settlement, counted as points
-  double extraCostEachPayment = 0;
-  uint8_t destination = 0;  // an OutputDestination: 0 screen, 2 printer, 3 word-processor file
-  std::string fileName;     // up to 12 characters
-};
-// The one instance of the run; keeps the last accepted values.
-DisclosureOptions& Disclosure();
 
 struct DisclosureResults {
   double financeCharge = 0;
@@ -41,10 +30,6 @@ void RemoveDisclosureCosts(LoanLine& line);
 // The report lines in order (code page 437, without line ends).
 std::vector<std::string> DisclosureReportLines(const LoanLine& line, const ExtendedOptions& ext,
                                                const DisclosureResults& figures);
-
-// The checks and the options window. True when accepted. Sets a blank Pts
-// cell to a given 0.
-bool AprOptionsDialog();
 
 // The whole disclosure of the Amortization screen (Ctrl-A, and the end of
 // compute request 16).
