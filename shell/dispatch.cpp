@@ -12,6 +12,7 @@
 #include "shell/menus.h"
 #include "shell/scancodes.h"
 #include "shell/version.h"
+#include "worksheet/blockscroll.h"
 #include "worksheet/checkio.h"
 #include "worksheet/clearconfirm.h"
 #include "worksheet/editing.h"
@@ -225,7 +226,7 @@ bool MoveUp() {
   if (b == 5) screenStatus |= kCalcPendingBit;
   if (row == FirstRowOf(b) && blk.hasScrollBar && blk.scrollOffset > 0) {
     if (!Commit()) return false;
-    blk.bar.LineUp();
+    ScrollLineUp(b);
     return true;
   }
   if (row > FirstRowOf(b)) return Go(currentField, row - 1);
@@ -256,7 +257,7 @@ bool MoveDown() {
   if (row < blk.bottomRow && !pastLines) return Go(currentField, row + 1);
   if (!pastLines && row == blk.bottomRow && blk.hasScrollBar &&
       blk.scrollOffset + blk.visibleRows < blk.lineCount() + 2) {
-    blk.bar.LineDown();
+    ScrollLineDown(b);
     return true;
   }
   if (b == 8) {
@@ -282,7 +283,7 @@ bool MovePageUp() {
   if (first != last) return GoBlockFirst(PreviousBlockOf(b));
   if (Cur().hasScrollBar) {
     if (!Commit()) return false;
-    Cur().bar.PageUp();
+    ScrollPageUp(currentBlock);
     return true;
   }
   return GoBlockFirst(b);
@@ -296,7 +297,7 @@ bool MovePageDown() {
   if (b != last) return GoBlockFirst(NextBlockOf(b));
   if (Cur().hasScrollBar) {
     if (!Commit()) return false;
-    Cur().bar.PageDown();
+    ScrollPageDown(currentBlock);
     return true;
   }
   return GoBlockFirst(NextBlockOf(b));
@@ -929,7 +930,7 @@ void DispatchKey() {
     const int r = con.MouseRow(), c = con.MouseCol();
     if (r != 1) {
       if (ScrollBar* bar = ScrollBarAt(activeScreen, r, c)) {
-        bar->HandleMouse(r, c);
+        HandleScrollBarMouse(bar->block, r, c);
         WaitForRelease();
         return;
       }

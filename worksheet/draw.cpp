@@ -6,6 +6,7 @@
 #include "worksheet/dates.h"
 #include "worksheet/model.h"
 #include "worksheet/numbers.h"
+#include "worksheet/scrollbar.h"
 
 namespace qu {
 namespace {
@@ -190,9 +191,13 @@ ScrollBar* ScrollBarAt(int kind, int row, int col) {
   return nullptr;
 }
 
+static_assert(ScrollBar::kMaxTotal == kMaxLines, "the bar counts the lines a block may hold");
+
 void UpdateScrollBar(int block) {
   BlockDef& blk = Block(block);
-  if (blk.hasScrollBar) blk.bar.Update();
+  if (!blk.hasScrollBar) return;
+  blk.bar.Place(blk.topRow, blk.bottomRow, blk.lastCol, blk.visibleRows);
+  blk.bar.Update(blk.lineCount(), blk.scrollOffset, BlockIsShown(block));
 }
 
 }  // namespace qu

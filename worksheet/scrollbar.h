@@ -11,8 +11,10 @@ namespace qu {
 
 class ScrollBar {
  public:
-  int block = 0;
-  int total = 2;         // line count + 2, at most 127
+  static constexpr int kMaxTotal = 127;
+
+  int block = 0;         // the block it scrolls, for those who find it on screen
+  int total = 2;         // line count + 2, at most kMaxTotal
   int visible = 0;       // visible rows - 1
   int column = 0;        // right of the block
   int topEndRow = 0;     // the block's top row
@@ -23,16 +25,12 @@ class ScrollBar {
   bool confineClicks = false;
   std::vector<Cell> covered;  // what the bar hides, restored when it goes
 
-  // Scrolling of the block's window; each redraws the bar.
-  void LineUp();
-  void LineDown();
-  void PageUp();
-  void PageDown();
-  void ScrollToFraction(double f);
-
-  // Brings total and the thumb up to date with the block and shows or hides
-  // the bar.
-  void Update();
+  // Stands the bar beside a block whose window is rows topRow+1..bottomRow,
+  // ending at lastCol.
+  void Place(int topRow, int bottomRow, int lastCol, int visibleRows);
+  // Brings total and the thumb up to date with the block's lines and offset
+  // and shows or hides the bar; onScreen false while another screen shows.
+  void Update(int lineCount, int scrollOffset, bool onScreen);
   // Forgets the bar without restoring what it covered (the screen behind it
   // has been redrawn).
   void Invalidate() {
@@ -44,9 +42,6 @@ class ScrollBar {
   // True when (row, col) lies on the bar (its column, between its ends).
   bool Contains(int row, int col) const;
 
-  // Handles a left press at (row, col) on the bar while the button is held:
-  // repeats on the arrows, pages on the track, drags the thumb.
-  void HandleMouse(int row, int col);
   // Turns a click into a key: left on the up arrow Up, down arrow Down,
   // above the thumb PgUp, below PgDn; right click Esc. Key{} when the click
   // is elsewhere.

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/blockscroll.h"
 #include "worksheet/model_fixture.h"
 
 namespace qu {
@@ -73,7 +74,7 @@ TEST_F(ScrollTest, ThumbPositions) {
                                  {12, 11}, {21, 15}, {22, 16}, {25, 16}};
   for (const Row& r : rows) {
     blk().scrollOffset = r.offset;
-    bar().Update();
+    UpdateScrollBar(1);
     EXPECT_EQ(bar().thumbRow, r.row) << r.offset;
     EXPECT_EQ(BarChar(r.row), 254) << r.offset;
     if (r.row != 5) {
@@ -82,31 +83,54 @@ TEST_F(ScrollTest, ThumbPositions) {
   }
 }
 
+// A bar that no block owns: it draws from the figures it is given.
+TEST_F(ScrollTest, ABarStandsOnTheFiguresItIsGiven) {
+  for (int r = 3; r <= 9; ++r) Con().At(r, 60) = Cell{'x', 7};
+  ScrollBar b;
+  b.Place(3, 8, 59, 5);  // window rows 4..8: the bar in column 60, rows 3..9
+  b.Update(3, 0, true);  // total 5 > visible 4
+  ASSERT_TRUE(b.shown);
+  EXPECT_EQ(Con().At(3, 60).ch, 254);
+  EXPECT_EQ(Con().At(9, 60).ch, 31);
+  b.Update(3, 1, true);  // the last position: the thumb on the bottom end
+  EXPECT_EQ(b.thumbRow, 9);
+  EXPECT_EQ(Con().At(9, 60).ch, 254);
+  EXPECT_EQ(Con().At(3, 60).ch, 30);
+  b.Update(2, 0, true);  // total 4: no longer needed, what it covered comes back
+  EXPECT_FALSE(b.shown);
+  for (int r = 3; r <= 9; ++r) EXPECT_EQ(Con().At(r, 60).ch, 'x') << r;
+  b.Update(3, 0, true);
+  b.Update(3, 0, false);  // off screen: forgotten, nothing written back
+  EXPECT_FALSE(b.shown);
+  EXPECT_TRUE(b.covered.empty());
+  EXPECT_EQ(Con().At(5, 60).ch, 177);
+}
+
 TEST_F(ScrollTest, LineDownAndUpMoveTheRows) {
   Fill(12);
   // Text typed but not stored moves with its line.
   Con().FastWrite(7, 22, "   ?      ", kComputedAttribute);
-  bar().LineDown();
+  ScrollLineDown(1);
   EXPECT_EQ(blk().scrollOffset, 1);
   EXPECT_EQ(ShownLine(1), 2);
   EXPECT_EQ(ShownLine(10), 11);
   EXPECT_EQ(Text(6, 22, 10), "   ?      ");
   EXPECT_EQ(bar().thumbRow, bar().ThumbRowFor(1));
-  bar().LineDown();
-  bar().LineDown();
-  bar().LineDown();
-  bar().LineDown();
+  ScrollLineDown(1);
+  ScrollLineDown(1);
+  ScrollLineDown(1);
+  ScrollLineDown(1);
   // Stops once two empty rows show below the last line.
   EXPECT_EQ(blk().scrollOffset, 4);
   EXPECT_EQ(ShownLine(8), 12);
   EXPECT_EQ(ShownLine(9), 0);
-  bar().LineUp();
+  ScrollLineUp(1);
   EXPECT_EQ(blk().scrollOffset, 3);
   EXPECT_EQ(ShownLine(1), 4);
-  bar().LineUp();
-  bar().LineUp();
-  bar().LineUp();
-  bar().LineUp();
+  ScrollLineUp(1);
+  ScrollLineUp(1);
+  ScrollLineUp(1);
+  ScrollLineUp(1);
   EXPECT_EQ(blk().scrollOffset, 0);
   EXPECT_EQ(ShownLine(1), 1);
   EXPECT_TRUE(rec.shown.empty());
@@ -116,7 +140,7 @@ TEST_F(ScrollTest, LineDownAtTheLastRoomShowsTheRoomMessage) {
   Fill(127);
   blk().scrollOffset = 117;  // 117 + 10 = 127
   DrawBlock(1);
-  bar().LineDown();
+  ScrollLineDown(1);
   EXPECT_EQ(blk().scrollOffset, 117);
   ASSERT_EQ(rec.shown.size(), 1u);
   EXPECT_EQ(rec.shown[0], "Sorry - only room alotted for 127 lines in block.");
@@ -126,7 +150,7 @@ TEST_F(ScrollTest, PagesAreLimited) {
   Fill(30);
   std::vector<int> downs;
   for (int i = 0; i < 4; ++i) {
-    bar().PageDown();
+    ScrollPageDown(1);
     downs.push_back(blk().scrollOffset);
   }
   EXPECT_EQ(downs, (std::vector<int>{10, 20, 22, 22}));
@@ -135,7 +159,7 @@ TEST_F(ScrollTest, PagesAreLimited) {
   EXPECT_EQ(ShownLine(9), 0);
   std::vector<int> ups;
   for (int i = 0; i < 4; ++i) {
-    bar().PageUp();
+    ScrollPageUp(1);
     ups.push_back(blk().scrollOffset);
   }
   EXPECT_EQ(ups, (std::vector<int>{12, 2, 0, 0}));
@@ -144,7 +168,7 @@ TEST_F(ScrollTest, PagesAreLimited) {
   // Near the end of the room: 127 - visible rows.
   Fill(127);
   blk().scrollOffset = 110;
-  bar().PageDown();
+  ScrollPageDown(1);
   EXPECT_EQ(blk().scrollOffset, 117);
 }
 
@@ -157,23 +181,23 @@ TEST_F(ScrollTest, ScrollToFraction) {
   const std::vector<Row> rows = {{0, 0},   {1, 22},    {0.5, 11}, {0.25, 6},
                                  {0.1, 2}, {0.99, 22}, {0.02, 0}};
   for (const Row& r : rows) {
-    bar().ScrollToFraction(r.f);
+    ScrollToFraction(1, r.f);
     EXPECT_EQ(blk().scrollOffset, r.offset) << r.f;
     EXPECT_EQ(ShownLine(1), r.offset + 1) << r.f;
   }
   // Fewer lines than rows: the offset never goes below 0.
   ReleaseLines(1);
   Fill(3);
-  bar().ScrollToFraction(0.7);
+  ScrollToFraction(1, 0.7);
   EXPECT_EQ(blk().scrollOffset, 0);
-  bar().ScrollToFraction(1);
+  ScrollToFraction(1, 1);
   EXPECT_EQ(blk().scrollOffset, 0);
 }
 
 TEST_F(ScrollTest, ClicksBecomeKeys) {
   Fill(30);
   blk().scrollOffset = 10;
-  bar().Update();  // thumb on row 10
+  UpdateScrollBar(1);  // thumb on row 10
   struct Row {
     uint16_t button;
     int row, col;
@@ -204,7 +228,7 @@ TEST_F(ScrollTest, HeldArrowsRepeatAtTheirRates) {
   Con().FlushKeys();
   ASSERT_TRUE(Con().LeftButtonDown());
   int64_t start = backend->now;
-  bar().HandleMouse(16, 32);
+  HandleScrollBarMouse(1, 16, 32);
   EXPECT_EQ(blk().scrollOffset, 4);
   EXPECT_EQ(backend->now - start, 350);
   // Up arrow held 450 ms: every 200 ms.
@@ -212,7 +236,7 @@ TEST_F(ScrollTest, HeldArrowsRepeatAtTheirRates) {
   backend->Mouse(backend->now + 450, Kind::MouseUp, 5, 32);
   Con().PumpEvent(0);
   Con().FlushKeys();
-  bar().HandleMouse(5, 32);
+  HandleScrollBarMouse(1, 5, 32);
   EXPECT_EQ(blk().scrollOffset, 1);
   // Held at the end of the room: one message, not one per repeat.
   Fill(127);
@@ -221,7 +245,7 @@ TEST_F(ScrollTest, HeldArrowsRepeatAtTheirRates) {
   backend->Mouse(backend->now, Kind::MouseDown, 16, 32);
   backend->Mouse(backend->now + 1000, Kind::MouseUp, 16, 32);
   Con().PumpEvent(0);
-  bar().HandleMouse(16, 32);
+  HandleScrollBarMouse(1, 16, 32);
   EXPECT_EQ(rec.shown.size(), 1u);
   EXPECT_EQ(blk().scrollOffset, 117);
 }
@@ -236,7 +260,7 @@ TEST_F(ScrollTest, TrackClicksPageAndTheThumbDrags) {
     backend->Mouse(t + 50, Kind::MouseUp, row, col);
     Con().PumpEvent(0);
     ASSERT_TRUE(Con().LeftButtonDown());
-    bar().HandleMouse(pressRow, 32);
+    HandleScrollBarMouse(1, pressRow, 32);
     EXPECT_FALSE(Con().LeftButtonDown());
   };
   // Released below the thumb: a page down.
@@ -278,7 +302,7 @@ TEST_F(ScrollTest, AKeyEndsAHoldWhoseReleaseNeverComes) {
     key.kind = Kind::Key;
     key.key = Key{'x', 45};
     backend->events.push_back({t + 40, key});
-    EXPECT_NO_THROW(bar().HandleMouse(pressRow, 32)) << "the hold waited past the key";
+    EXPECT_NO_THROW(HandleScrollBarMouse(1, pressRow, 32)) << "the hold waited past the key";
     EXPECT_FALSE(Con().LeftButtonDown());
     EXPECT_EQ(blk().scrollOffset, 10);
     EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
@@ -293,7 +317,7 @@ TEST_F(ScrollTest, AKeyEndsAHoldWhoseReleaseNeverComes) {
   key.kind = Kind::Key;
   key.key = Key{'x', 45};
   backend->events.push_back({t + 250, key});
-  bar().HandleMouse(16, 32);
+  HandleScrollBarMouse(1, 16, 32);
   EXPECT_EQ(blk().scrollOffset, 13);
   EXPECT_FALSE(Con().LeftButtonDown());
   EXPECT_EQ(Con().ReadKey(), (Key{'x', 45}));
