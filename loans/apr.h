@@ -1,7 +1,7 @@
-// The Truth-in-Lending disclosure of the Amortization screen: the figures
-// and the report, whose lines go to the output sink of the chosen
-// destination. The APR itself is loans/aprcalc.h, the options window
-// loans/aproptions.h.
+// The Truth-in-Lending disclosure of the Amortization screen: the options,
+// the figures, and the report in its window and at the chosen destination.
+// The APR itself is loans/aprcalc.h, the options window loans/aproptions.h,
+// the report's lines loans/aprreport.h.
 #pragma once
 
 #include <cstdint>
@@ -12,24 +12,16 @@
 #include "loans/amortization.h"
 #include "loans/aprcalc.h"
 #include "loans/aproptions.h"
+#include "loans/aprreport.h"
 
 namespace qu {
 
-struct DisclosureResults {
-  double financeCharge = 0;
-  double amountFinanced = 0;
-  double totalOfPayments = 0;  // scripts read it; each calculation resets it
-};
 DisclosureResults& DisclosureFigures();
 
 // The costs of the options added to the line for the computation, and
 // taken off again (the payment remembered in between).
 void AddDisclosureCosts(LoanLine& line);
 void RemoveDisclosureCosts(LoanLine& line);
-
-// The report lines in order (code page 437, without line ends).
-std::vector<std::string> DisclosureReportLines(const LoanLine& line, const ExtendedOptions& ext,
-                                               const DisclosureResults& figures);
 
 // The whole disclosure of the Amortization screen (Ctrl-A, and the end of
 // compute request 16).
