@@ -5,7 +5,7 @@
 
 #include "bench/bare_loop.h"
 #include "loans/amortization.h"
-#include "loans/apr.h"
+#include "loans/aprcalc.h"
 #include "loans/rateconv.h"
 #include "settings/settings.h"
 #include "worksheet/dates.h"

@@ -1,21 +1,23 @@
-# qu_library(name [FILES f...] [GLOB dir] [EXCLUDE names...] [DEPS libs...])
-# A subsystem folder with no sources yet becomes an interface library, so the
-# tree builds while folders fill in.
+# qu_library(name [FILES f...] [GLOB dirs...] [EXCLUDE paths...] [DEPS libs...])
+# Every .cpp of the GLOB folders (not their subfolders) but the EXCLUDE paths,
+# which are relative to the top of the tree, plus the FILES. A layer with no
+# sources yet becomes an interface library, so the tree builds while folders
+# fill in.
 function(qu_library name)
-  cmake_parse_arguments(A "" "GLOB" "FILES;EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "FILES;GLOB;EXCLUDE;DEPS" ${ARGN})
   set(srcs)
   foreach(f ${A_FILES})
     if(EXISTS ${CMAKE_SOURCE_DIR}/${f})
       list(APPEND srcs ${CMAKE_SOURCE_DIR}/${f})
     endif()
   endforeach()
-  if(A_GLOB)
-    file(GLOB g CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${A_GLOB}/*.cpp)
+  foreach(dir ${A_GLOB})
+    file(GLOB g CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     foreach(x ${A_EXCLUDE})
-      list(FILTER g EXCLUDE REGEX "/${x}$")
+      list(REMOVE_ITEM g ${CMAKE_SOURCE_DIR}/${x})
     endforeach()
     list(APPEND srcs ${g})
-  endif()
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

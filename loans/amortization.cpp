@@ -6,8 +6,8 @@
 
 #include "loans/calendar.h"
 #include "loans/rateconv.h"
+#include "worksheet/codes.h"
 #include "worksheet/messages.h"
-#include "worksheet/model.h"
 
 namespace qu {
 

@@ -33,6 +33,10 @@ struct LoanLine {
   double apr = 0;  uint8_t aprState = 0;
   // Set when the number of payments is given or derived from given dates.
   bool countFixed = false;
+  // While the disclosure's extra cost on each payment sits in `payment`:
+  // the payment without it, since the cost is a charge and repays nothing.
+  bool costInPayment = false;
+  double regularPayment = 0;
 };
 
 // A set of months 1..12 (bit m-1).

@@ -1,70 +1,17 @@
 // The Amortization screen's calculation: reads the main line and the
-// Extended options blocks, completes what the user left to the program,
-// checks the data, decides which blank to solve, solves it with the engine
-// and writes the results back as computed cells. Messages go through
-// qu::Msg(); the table of Ctrl-T goes to the output sink (loans/amztable.h).
+// Extended options blocks (amzcompute_read), completes and checks the data
+// (amzcompute_checks), decides which blank to solve, solves it with the
+// engine (amzcompute_solve) and writes the results back as computed cells.
+// Messages go through qu::Msg(); the table of Ctrl-T goes to the output
+// sink (amzcompute_table).
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "loans/amortization.h"
-#include "worksheet/dates.h"
+#include "loans/amzcompute_checks.h"
+#include "loans/amzcompute_fields.h"
+#include "loans/amzcompute_read.h"
 
 namespace qu {
-
-// Blocks and fields of the screen.
-inline constexpr int kAmzMainBlock = 8;
-inline constexpr int kAmzBalanceBlock = 9;
-inline constexpr int kAmzSeriesBlock = 10;
-inline constexpr int kAmzBalloonBlock = 11;
-inline constexpr int kAmzRateChangeBlock = 12;
-inline constexpr int kAmzInterestOnlyBlock = 13;
-inline constexpr int kAmzTargetBlock = 14;
-inline constexpr int kAmzSkipBlock = 15;
-
-enum AmzField : int {
-  kAmountField = 50,
-  kLoanDateField = 51,
-  kLoanRateField = 52,
-  kFirstDateField = 53,
-  kPeriodsField = 54,
-  kLastDateField = 55,
-  kCodeField = 56,
-  kPaymentField = 57,
-  kPointsField = 58,
-  kAprField = 59,
-  kBalanceDateField = 60,
-  kBalanceAsOfField = 61,
-  kSeriesFirstField = 64,
-  kSeriesCountField = 65,
-  kSeriesLastField = 66,
-  kSeriesCodeField = 67,
-  kSeriesAmountField = 68,
-  kBalloonDateField = 69,
-  kBalloonAmountField = 70,
-  kChangeDateField = 71,
-  kChangeRateField = 72,
-  kChangePaymentField = 73,
-  kInterestOnlyField = 77,
-  kTargetField = 78,
-  kSkipMonthsField = 79,
-};
-
-enum AmzRequest : int {
-  kAmzCalculate = 0,
-  kAmzEnter = 1,
-  kAmzTable = 2,
-  kAmzDisclose = 16,
-};
-
-// Month numbers 1..12 separated by non-digits; "a-b" is a range, wrapping
-// over the year end when b < a. False for 0 or a number above 12.
-bool ParseSkipMonths(std::string_view text, MonthSet& months);
-
-// --- the calculation ------------------------------------------------------------
 
 // Compute requests 0 (calculate), 1 (Enter: calculate when one is
 // pending), 2 (calculate, then the table) and 16 (calculate, then the
@@ -73,19 +20,5 @@ void CalculateAmortization(int request);
 // Installs CalculateAmortization as the Amortization screen's compute
 // handler (start-up calls it after RegisterAmortizationScreen).
 void RegisterAmortizationCompute();
-
-// The loan as the cells hold it, for the APR and disclosure routines.
-// False when a cell cannot be read (the skip-months text).
-bool ReadAmortizationLoan(LoanLine& line, ExtendedOptions& ext);
-// True when the screen has the data for a calculation: Pmts /Yr, the Loan
-// Date, the 1st Pmt Date (or what fills it in) and Payment or Loan Rate; with
-// Amount Borrowed blank every other main cell and a fixed count.
-bool HasAmortizationData(const LoanLine& line);
-
-// The conventions a calculation of this loan runs under: when the scheduled
-// start (one period before the 1st Pmt Date) lies before the Loan Date and
-// interest is in arrears, the first period is short and no interest is
-// prepaid for it.
-Conventions ConventionsForLoan(Conventions conv, const LoanLine& line);
 
 }  // namespace qu

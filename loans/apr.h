@@ -1,6 +1,7 @@
-// The annual percentage rate of the Amortization screen's loan and the
-// Truth-in-Lending disclosure: the options dialog, the figures, and the
-// report, whose lines go to the output sink of the chosen destination.
+// The Truth-in-Lending disclosure of the Amortization screen: the options,
+// the figures, and the report in its window and at the chosen destination.
+// The APR itself is loans/aprcalc.h, the options window loans/aproptions.h,
+// the report's lines loans/aprreport.h.
 #pragma once
 
 #include <cstdint>
@@ -9,61 +10,18 @@
 #include <vector>
 
 #include "loans/amortization.h"
+#include "loans/aprcalc.h"
+#include "loans/aproptions.h"
+#include "loans/aprreport.h"
 
 namespace qu {
 
-// Set while a script runs: the disclosure computes its figures and opens
-// no dialog, window or output.
-extern bool quietRun;
-
-struct DisclosureOptions {
-  double otherClosingCosts = 0;  // paid at settlement, counted as points
-  double extraCostEachPayment = 0;
-  uint8_t destination = 0;  // an OutputDestination: 0 screen, 2 printer, 3 word-processor file
-  std::string fileName;     // up to 12 characters
-};
-// The one instance of the run; keeps the last accepted values.
-DisclosureOptions& Disclosure();
-
-struct DisclosureResults {
-  double financeCharge = 0;
-  double amountFinanced = 0;
-  double totalOfPayments = 0;  // scripts read it; each calculation resets it
-};
 DisclosureResults& DisclosureFigures();
-
-// Present value at the continuous annual rate delta of the regular
-// payments, in closed form, from the Loan Date.
-long double AnnuityPresentValue(const LoanLine& line, long double delta, long double payment,
-                                const Conventions& conv);
-
-// The present value from the Loan Date, at the continuous rate delta, of
-// every payment of the loan (a full run when a date rule applies). The
-// lists and the rate are left as they were.
-long double LoanPresentValue(LoanLine& line, ExtendedOptions& ext, long double delta,
-                             const Conventions& conv);
-
-// Secant on the continuous rate; when the last step is below 1e-5 the APR
-// (in the daily or Canadian convention when that is in force, otherwise at
-// the line's frequency) goes into line.apr with state computed. True when
-// it converged.
-bool ComputeApr(LoanLine& line, ExtendedOptions& ext, const Conventions& conv);
 
 // The costs of the options added to the line for the computation, and
 // taken off again (the payment remembered in between).
 void AddDisclosureCosts(LoanLine& line);
 void RemoveDisclosureCosts(LoanLine& line);
-
-// Total of every payment less (1 - Pts) x Amount Borrowed.
-long double FinanceCharge(LoanLine& line, ExtendedOptions& ext, const Conventions& conv);
-
-// The report lines in order (code page 437, without line ends).
-std::vector<std::string> DisclosureReportLines(const LoanLine& line, const ExtendedOptions& ext,
-                                               const DisclosureResults& figures);
-
-// The checks and the options window. True when accepted. Sets a blank Pts
-// cell to a given 0.
-bool AprOptionsDialog();
 
 // The whole disclosure of the Amortization screen (Ctrl-A, and the end of
 // compute request 16).

@@ -1,6 +1,6 @@
 // Calendar services of the computations: years between dates under the day
 // basis, day counts, moving dates by years and days, comparing dates, and
-// the re-expression of typed rates and dates when the conventions change.
+// where a two-digit year lands under a century pivot.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,6 @@ namespace qu {
 // screen), divide the day difference by D; basis 0 on the Mortgage,
 // Amortization and Arbitrary loan screens is actual/actual by calendar year.
 long double YearsBetween(Date a, Date b, int screen);
-// The same for the active screen.
-long double YearsBetween(Date a, Date b);
 // The same under the basis of conv.
 long double YearsBetween(Date a, Date b, int screen, const Conventions& conv);
 
@@ -39,22 +37,6 @@ int CompareDates(Date a, Date b);
 
 // The last day of its month, or for freq 24 also the 15th.
 bool IsMonthEnd(Date d, int freq);
-
-// After gSettings.ratePeriods changed from oldCode to newCode: every rate on
-// the true-rate screens typed as a loan rate is re-stored so that the number
-// the user typed reads the same under the new convention. The caller
-// redraws.
-void ReexpressRates(int oldCode, int newCode);
-
-// After centuryPivot changed: every date cell of the Present Value,
-// Chronological and Amortization screens whose two-digit year the old pivot
-// put in one century and the new pivot puts in the other moves by 100
-// years. The caller redraws.
-void RereadCenturyDates(int oldPivot, int newPivot);
-
-// Both of the above for a change of conventions, doing only what changed
-// (settings screens, loaded worksheets).
-void ApplyConventionChange(int oldPivot, int newPivot, int oldCode, int newCode);
 
 // A two-digit-year placement the pivot re-reading applies to one date:
 // the date moved by 100 years, or d itself when it does not move.

@@ -11,23 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "worksheet/codes.h"
 #include "worksheet/dates.h"
 #include "worksheet/scrollbar.h"
 
 namespace qu {
 
 // --- screens ---------------------------------------------------------------
-
-enum ScreenKind : int {
-  kNoScreen = 0,
-  kPresentValueScreen = 1,
-  kChronologicalScreen = 2,
-  kMortgageScreen = 3,
-  kAmortizationScreen = 4,
-  kInvestmentScreen = 5,
-  kArbitraryLoanScreen = 6,
-};
-constexpr int kScreenKinds = 6;
 
 // "PVL", "CHR", ...; empty for anything else.
 std::string_view ScreenCode(int kind);
@@ -51,21 +41,6 @@ enum CellFormat : uint8_t {
 };
 // The names messages use: "0 (short)" .. "5 (3-digit)"; "6 (free text)".
 std::string_view CellFormatName(int format);
-
-enum CellStatus : uint8_t {
-  kBlankStatus = 0,
-  kComputedStatus = 1,
-  kDefaultStatus = 2,
-  kEnteredStatus = 3,
-};
-// In the shared rate slots (11-13, 44-45) the status names the view that
-// holds the entered rate: 2 first, 3 second, 4 third.
-constexpr uint8_t kThirdViewStatus = 4;
-
-// Values no entry may take.
-constexpr double kBlankNumber = -8888.0;
-constexpr double kNoText = -7777.0;
-constexpr int kInvalidDayNumber = -88;
 
 constexpr int kFieldCount = 118;
 constexpr int kBlockCount = 24;

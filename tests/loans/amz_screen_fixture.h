@@ -112,6 +112,7 @@ class AmzScreenTest : public ::testing::Test {
     console_ = std::make_unique<testing::HeadlessConsole>("");
     Con().SetColorMode(true);
     InitWorksheet();
+    RegisterAmortizationCompute();
     gSettings.ratePeriods = 12;
     gSettings.basis = 1;
     gSettings.usRule = 0;

@@ -223,6 +223,29 @@ TEST_F(Apr, CostsAddedAndRemoved) {
   EXPECT_EQ(l.pointsState, kEnteredStatus);
 }
 
+// The extra cost rides on the line it was added to: another loan computed
+// meanwhile keeps its own payments.
+TEST_F(Apr, AddedCostsStayWithTheirLine) {
+  LoanLine withCosts = Plain(100000, 0.08, 360, 733.76, 0.01);
+  const LoanLine other = Plain(50000, 0.07, 180, 449.41, 0);
+  ExtendedOptions ext;
+  const Conventions conv = CurrentConventions();
+  LoanLine probe = other;
+  const long double alone = FinanceCharge(probe, ext, conv);
+  Disclosure().extraCostEachPayment = 5;
+  AddDisclosureCosts(withCosts);
+  probe = other;
+  EXPECT_EQ(FinanceCharge(probe, ext, conv), alone);
+  probe = other;
+  ExtendedOptions none;
+  EXPECT_TRUE(ComputeApr(probe, none, conv));
+  LoanLine reference = other;
+  RemoveDisclosureCosts(withCosts);
+  ExtendedOptions none2;
+  ASSERT_TRUE(ComputeApr(reference, none2, conv));
+  EXPECT_EQ(probe.apr, reference.apr);
+}
+
 TEST_F(Apr, FinanceChargeWithExtendedOptionsCountsEveryPayment) {
   LoanLine l = Plain(30000, 0.06, 36, 800, 0.0);
   l.paymentState = kDefaultStatus;

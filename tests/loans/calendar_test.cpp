@@ -1,5 +1,6 @@
 #include "common/settings_guard.h"
 #include "loans/calendar.h"
+#include "loans/calendarcells.h"
 
 #include <gtest/gtest.h>
 
