@@ -13,6 +13,7 @@
 #include "loans/screens.h"
 #include "shell/console/console.h"
 #include "worksheet/messages.h"
+#include "worksheet/modal.h"
 #include "worksheet/model.h"
 #include "worksheet/numbers.h"
 #include "worksheet/palette.h"
@@ -68,9 +69,10 @@ bool FileNameChar(unsigned char c) {
   return std::isalnum(c) || std::string_view("!#$&-.:@\\^_`").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-class OptionsWindow {
+// The result is true when the options were accepted.
+class OptionsWindow : public ModalOf<bool> {
  public:
-  OptionsWindow(double points) {
+  explicit OptionsWindow(double& points) : points_(points) {
     fields_[0] = Fixed(points * 100, 4);
     fields_[1] = Fixed(options.otherClosingCosts, 2);
     fields_[2] = Fixed(options.extraCostEachPayment, 2);
@@ -78,24 +80,28 @@ class OptionsWindow {
     fields_[kFileLine] = name + std::string(kFieldWidth - name.size(), ' ');
   }
 
-  // True when accepted.
-  bool Run(double& points) {
-    const uint8_t attr = Attr(PaletteUse::kMenu);
-    OpenTitledWindow(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, attr, kDialogTitle,
+  ModalStep Open() override {
+    OpenTitledWindow(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom, attr_, kDialogTitle,
                      Cp437("  ↑↓∙Move  Esc∙Cancel  F10∙Go"));
-    bool accepted = false;
-    for (;;) {
-      Draw(attr);
-      Key k = Con().ReadKey();
-      const int action = Handle(k);
-      if (action < 0) break;
-      if (action > 0 && Validate(points)) {
-        accepted = true;
-        break;
-      }
+    Draw(attr_);
+    return ModalStep::kStay;
+  }
+
+  ModalStep OnKey(Key k) override {
+    const int action = Handle(k);
+    if (action < 0) return ModalStep::kDone;
+    if (action > 0 && Validate(points_)) {
+      result = true;
+      return ModalStep::kDone;
     }
-    CloseWindow();
-    return accepted;
+    Draw(attr_);
+    return ModalStep::kStay;
+  }
+
+  // Passed by like a key the window does not know.
+  ModalStep OnPaste(const std::string&) override {
+    Draw(attr_);
+    return ModalStep::kStay;
   }
 
  private:
@@ -245,6 +251,8 @@ class OptionsWindow {
   }
 
   std::string fields_[5];
+  double& points_;
+  const uint8_t attr_ = Attr(PaletteUse::kMenu);
   int line_ = 0;
   int col_ = 0;
 };
@@ -283,7 +291,7 @@ bool AprOptionsDialog() {
   if (options.fileName.find("WK1") != std::string::npos) options.fileName.clear();
   double points = l.points;
   OptionsWindow w(points);
-  if (!w.Run(points)) return false;
+  if (!RunModal(w)) return false;
   SetCellNumber(1, kPointsField, std::max<uint8_t>(CellStatusOf(1, kPointsField), kDefaultStatus), points);
   return true;
 }
