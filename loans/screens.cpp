@@ -8,11 +8,10 @@
 #include "worksheet/editing.h"
 #include "worksheet/model.h"
 #include "worksheet/palette.h"
+#include "worksheet/services.h"
 
 namespace qu {
 namespace {
-
-MenuBarPainter menuBarPainter = nullptr;
 
 // One code point from UTF-8; a malformed byte gives U+FFFD and is skipped.
 char32_t NextCodePoint(std::string_view s, size_t& i) {
@@ -41,16 +40,10 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 
 }  // namespace
 
-MenuBarPainter SetMenuBarPainter(MenuBarPainter paint) {
-  MenuBarPainter old = menuBarPainter;
-  menuBarPainter = paint;
-  return old;
-}
-
 void DrawScreenMenuBar() {
   if (!HasConsole()) return;
-  if (menuBarPainter) {
-    menuBarPainter();
+  if (const auto& paint = GetServices().drawMenuBar) {
+    paint();
     return;
   }
   Con().FastWrite(1, 1, std::string(kCols, ' '), Attr(PaletteUse::kBar));

@@ -18,10 +18,8 @@ void RegisterArbitraryLoanScreen();
 
 // --- shared by the six templates --------------------------------------------
 
-// The shell owns the menus; it installs the bar's painter at start-up. Until
-// then line 1 is only cleared in the bar attribute.
-using MenuBarPainter = void (*)();
-MenuBarPainter SetMenuBarPainter(MenuBarPainter paint);
+// The shell owns the menus and paints the bar through the drawMenuBar
+// service; without it line 1 is only cleared in the bar attribute.
 void DrawScreenMenuBar();
 
 // Code page 437 bytes of a text written with the glyphs it shows (the

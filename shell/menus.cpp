@@ -521,7 +521,7 @@ void InitMenus() {
   menus[kMainMenu].update = UpdateMain;
   settingsBarColumn = 18;
   // The data screens draw line 1 through this.
-  SetMenuBarPainter(DrawMenuBar);
+  GetServices().drawMenuBar = DrawMenuBar;
 }
 
 int BarPositionOfKey(Key k) {

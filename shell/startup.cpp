@@ -311,6 +311,7 @@ void FillServices() {
     return !IsToggleField(field) && Field(field).format != kShortFormat && !IsOutputOnlyField(field);
   };
   s.aprDisclosure = AprDisclosure;
+  s.drawMenuBar = DrawMenuBar;
 }
 
 void InitModules(const std::vector<std::string>& args) {
@@ -330,7 +331,6 @@ void InitModules(const std::vector<std::string>& args) {
   // Chronological, Mortgage, Amortization, loan computations, APR,
   // Investment, Arbitrary loan); each overwrites its screen's handlers.
   InitMenus();
-  SetMenuBarPainter(DrawMenuBar);
   FillServices();
   RegisterPresentValueScreen();
   RegisterChronologicalScreen();

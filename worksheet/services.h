@@ -85,6 +85,8 @@ struct Services {
   std::function<void(std::string_view mask)> globalTable;
 
   // --- screens -------------------------------------------------------------------------
+  // Line 1 of a data screen: the menu bar, which the shell owns.
+  std::function<void()> drawMenuBar;
   std::function<void()> aprDisclosure;
   std::function<void()> toggleFourthBlock;
   std::function<void()> toggleExtendedOptions;

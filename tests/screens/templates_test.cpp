@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "shell/console/headless.h"
 #include "timevalue/invscreen.h"
 #include "timevalue/pvlscreen.h"
+#include "worksheet/services.h"
 #include "timevalue/screens.h"
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
@@ -359,10 +361,12 @@ TEST_F(TemplateTest, TitlesStandAtTheirColumnsInTheirColours) {
 TEST_F(TemplateTest, LineOneIsTheMenuBar) {
   static int painted = 0;
   painted = 0;
-  MenuBarPainter old = SetMenuBarPainter([] {
+  auto& slot = GetServices().drawMenuBar;
+  const std::function<void()> old = slot;
+  slot = [] {
     ++painted;
     Con().FastWrite(1, 1, std::string(kCols, '='), 126);
-  });
+  };
   for (int kind = 1; kind <= kScreenKinds; ++kind) {
     SCOPED_TRACE(kind);
     Open(kind);
@@ -373,7 +377,7 @@ TEST_F(TemplateTest, LineOneIsTheMenuBar) {
     if (t.row == 1) expect.replace(t.col - 1, t.text.size(), t.text);
     EXPECT_EQ(Row(1), expect);
   }
-  SetMenuBarPainter(old);
+  slot = old;
 }
 
 TEST_F(TemplateTest, LineTwentyFiveCarriesTheSettings) {
