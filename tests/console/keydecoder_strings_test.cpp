@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/case_name.h"
 #include "shell/console/keydecoder.h"
 
 namespace qu {
@@ -100,13 +101,7 @@ class DecoderStrings : public testing::TestWithParam<StringCase> {};
 
 TEST_P(DecoderStrings, AreSkippedWhole) { EXPECT_EQ(KeysOf(GetParam().bytes), GetParam().keys); }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecoderStrings, testing::ValuesIn(kStringCases),
-                         [](const testing::TestParamInfo<StringCase>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DecoderStrings, testing::ValuesIn(kStringCases), test::CaseName());
 
 TEST(DecoderStringTiming, SplitAcrossReads) {
   KeyDecoder d(35);

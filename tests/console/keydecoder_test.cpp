@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/case_name.h"
+
 namespace qu {
 namespace {
 
@@ -196,13 +198,7 @@ class DecoderKeys : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(DecoderKeys, GivesPcPairs) { EXPECT_EQ(Keys(GetParam().bytes), GetParam().keys); }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecoderKeys, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DecoderKeys, testing::ValuesIn(kKeyCases), test::CaseName());
 
 TEST(Decoder, BackspaceFollowsTerminfo) {
   KeyDecoder d;
@@ -432,13 +428,7 @@ TEST_P(DecoderMouse, GivesCellsAndButtons) {
   EXPECT_EQ(ev[0].shifts, c.shifts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecoderMouse, testing::ValuesIn(kMouseCases),
-                         [](const testing::TestParamInfo<MouseCase>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DecoderMouse, testing::ValuesIn(kMouseCases), test::CaseName());
 
 TEST(DecoderMouse, IgnoredReports) {
   const char* cases[] = {

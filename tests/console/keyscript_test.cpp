@@ -115,6 +115,18 @@ struct ErrorCase {
   const char* named;  // what the message must name
 };
 
+// Each script is refused before anything runs, naming its bad token.
+template <size_t N>
+void ExpectErrors(const ErrorCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto p = ParseKeyScript(c.script);
+    EXPECT_FALSE(p.ok());
+    EXPECT_NE(p.error.find(c.named), std::string::npos) << p.error;
+    EXPECT_TRUE(p.items.empty());
+  }
+}
+
 TEST(KeyScript, ErrorsNameTheBadToken) {
   const ErrorCase cases[] = {
       {"ab<Foo>c", "<Foo>"},
@@ -135,13 +147,7 @@ TEST(KeyScript, ErrorsNameTheBadToken) {
       {"<Wait:99999999999>", "<Wait:99999999999>"},
       {"<Dumpp>", "<Dumpp>"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    auto p = ParseKeyScript(c.script);
-    EXPECT_FALSE(p.ok());
-    EXPECT_NE(p.error.find(c.named), std::string::npos) << p.error;
-    EXPECT_TRUE(p.items.empty());
-  }
+  ExpectErrors(cases);
 }
 
 TEST(KeyScript, UntypeableBytesAreErrors) {
@@ -188,13 +194,7 @@ TEST(KeyScriptPaste, OnlyTextCanStandInAPaste) {
       {"<Paste><Dump></Paste>", "<Dump>"},
       {"<Paste><Wait:5></Paste>", "<Wait:5>"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.script);
-    auto p = ParseKeyScript(c.script);
-    EXPECT_FALSE(p.ok());
-    EXPECT_NE(p.error.find(c.named), std::string::npos) << p.error;
-    EXPECT_TRUE(p.items.empty());
-  }
+  ExpectErrors(cases);
 }
 
 }  // namespace
