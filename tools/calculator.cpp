@@ -24,9 +24,12 @@ bool IsOperator(char c) {
 char OperatorOf(char key) {
   switch (key) {
     case '*':
-    case 'X': return 'x';
-    case '\r': return '=';
-    default: return IsOperator(key) ? key : 0;
+    case 'X':
+      return 'x';
+    case '\r':
+      return '=';
+    default:
+      return IsOperator(key) ? key : 0;
   }
 }
 
@@ -61,7 +64,8 @@ Calculator::Calculator(double start, bool startDate, ToolMemory& memory) : memor
 }
 
 std::string Calculator::EntryLine() const {
-  const std::string shown = entryFixed_ && entry_.empty() ? Trimmed(ShowCalcValue(fixedValue_, fixedDate_)) : entry_;
+  const std::string shown =
+      entryFixed_ && entry_.empty() ? Trimmed(ShowCalcValue(fixedValue_, fixedDate_)) : entry_;
   return RightAligned(shown, kEntryWidth);
 }
 
@@ -97,9 +101,12 @@ bool Calculator::Press(char key) {
     return true;
   }
   if (key == 8) {
-    if (!entry_.empty()) entry_.pop_back();
-    else if (entryFixed_) entryFixed_ = false;
-    else return false;
+    if (!entry_.empty())
+      entry_.pop_back();
+    else if (entryFixed_)
+      entryFixed_ = false;
+    else
+      return false;
     return true;
   }
   const bool digit = key >= '0' && key <= '9';
@@ -172,10 +179,18 @@ void Calculator::Apply(double v, bool vDate) {
   bool rDate = false;
   const char op = pending_;
   switch (op) {
-    case '=': r = b, rDate = vDate; break;
-    case '+': r = a + b, rDate = aDate != vDate; break;
-    case '-': r = a - b, rDate = aDate && !vDate; break;
-    case 'x': r = a * b; break;
+    case '=':
+      r = b, rDate = vDate;
+      break;
+    case '+':
+      r = a + b, rDate = aDate != vDate;
+      break;
+    case '-':
+      r = a - b, rDate = aDate && !vDate;
+      break;
+    case 'x':
+      r = a * b;
+      break;
     case '/':
       if (std::fabs(b) <= kTiny) {
         Print(kCalcError);

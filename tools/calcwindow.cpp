@@ -1,10 +1,13 @@
 #include "tools/calcwindow.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "loans/screens.h"
+#include "settings/settings.h"
 #include "shell/console/console.h"
 #include "tools/calculator.h"
 #include "tools/toolmemory.h"
@@ -49,10 +52,7 @@ class CalculatorWindow : public ModalOf<bool> {
   ModalStep OnKey(Key k) override {
     if (k.ch == 27 || k.ch == 3) return ModalStep::kDone;
     if (k.ch == 0) {
-      if (k.scan == kScanF1) {
-        Call(GetServices().helpTopic, "", "Using the Pop-up Calculator");
-        Draw();
-      }
+      if (k.scan == kScanF1) Help();
       return ModalStep::kStay;
     }
     if (k.ch == 'P' || k.ch == 'p') {
@@ -71,6 +71,16 @@ class CalculatorWindow : public ModalOf<bool> {
   const Calculator& Calc() const { return calc_; }
 
  private:
+  void Help() {
+    const std::string file = homeDirectory + "HELP.%";
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+      Msg().MessageBox("Help file \"" + file + "\" not found.");
+    else
+      Call(GetServices().helpTopic, "", "Using the Pop-up Calculator");
+    Draw();
+  }
+
   void Draw() {
     Console& con = Con();
     con.FastWrite(kTop + 1, kLeft + 1, calc_.MemoryLine(), attr_);

@@ -29,7 +29,9 @@ class CalculatorScreen : public ::testing::Test {
   }
 
   // Text row r (1..25) and the hexadecimal attributes of its columns.
-  static std::string Text(const Dump& d, int r, int col, int width) { return Columns(d[size_t(r - 1)], col, width); }
+  static std::string Text(const Dump& d, int r, int col, int width) {
+    return Columns(d[size_t(r - 1)], col, width);
+  }
   static std::string Attrs(const Dump& d, int r, int col, int width) {
     return d[size_t(25 + r - 1)].substr(size_t(2 * (col - 1)), size_t(2 * width));
   }
@@ -45,7 +47,8 @@ class CalculatorScreen : public ::testing::Test {
       EXPECT_EQ(Text(during, r, 1, last), Text(before, r, 1, last)) << "row " << r;
       EXPECT_EQ(Attrs(during, r, 1, last), Attrs(before, r, 1, last)) << "row " << r;
       if (windowRow && kRight < 80) {
-        EXPECT_EQ(Text(during, r, kRight + 1, 80 - kRight), Text(before, r, kRight + 1, 80 - kRight));
+        EXPECT_EQ(Text(during, r, kRight + 1, 80 - kRight),
+                  Text(before, r, kRight + 1, 80 - kRight));
       }
     }
   }
@@ -77,8 +80,8 @@ TEST_F(CalculatorScreen, OpensOverTheScreenAndLeavesItAsItWas) {
   ExpectSameOutside(before, open);
 
   const Dump& used = dumps[2];
-  EXPECT_EQ(Tape(used), std::vector<std::string>({"=   1,500.00", "+", "25 =", "=   1,525.00", "x", "2 =",
-                                                  "=   3,050.00"}));
+  EXPECT_EQ(Tape(used), std::vector<std::string>({"=   1,500.00", "+", "25 =", "=   1,525.00", "x",
+                                                  "2 =", "=   3,050.00"}));
   ExpectSameOutside(before, used);
 
   // Esc: the cell keeps its value and the whole picture comes back.
@@ -104,7 +107,8 @@ TEST_F(CalculatorScreen, OpensFromTheWindowsMenu) {
 }
 
 TEST_F(CalculatorScreen, FailuresStayOnTheTapeAndTheWindowOpen) {
-  const auto dumps = Run(std::string(kCell) + "<Dump><A-k>/0=<Dump>10^71=<Dump>1234567890123456<Dump><Esc><Dump>");
+  const auto dumps =
+      Run(std::string(kCell) + "<Dump><A-k>/0=<Dump>10^71=<Dump>1234567890123456<Dump><Esc><Dump>");
   ASSERT_EQ(dumps.size(), 6u);
   EXPECT_EQ(Tape(dumps[1]).back(), "ERROR");
   EXPECT_EQ(Tape(dumps[2]).back(), "OVERFLOW");

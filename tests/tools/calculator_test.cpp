@@ -101,12 +101,9 @@ TEST_F(CalculatorTest, KeySequencesShowTheirResults) {
 
 TEST_F(CalculatorTest, FailuresArePrintedOnTheTape) {
   const Case cases[] = {
-      {"5/0=", "     ERROR"},
-      {"5/0.0000000000=", "     ERROR"},
-      {"10^71=", "    OVERFLOW"},
-      {"10000000000x10000000000=", "    OVERFLOW"},
-      {"1.2.3x", "  BAD NUMBER"},
-      {"5+13.40.95=", "    BAD DATE"},
+      {"5/0=", "     ERROR"},     {"5/0.0000000000=", "     ERROR"},
+      {"10^71=", "    OVERFLOW"}, {"10000000000x10000000000=", "    OVERFLOW"},
+      {"1.2.3x", "  BAD NUMBER"}, {"5+13.40.95=", "    BAD DATE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
