@@ -140,5 +140,20 @@ TEST_F(CalculatorScreen, DateCellStartsADate) {
   EXPECT_EQ(Trim(Text(dumps[1], 6, 2, 8)), "2/ 1/95");
 }
 
+TEST_F(CalculatorScreen, OpensOverTheMainMenu) {
+  const auto dumps = test::RunHeadless({"--today", "2026-12-22", "--attrs", "--keys",
+                                        "<Dump><A-k><Dump>3+4=<Dump><Esc><Dump><A-p><Dump>"},
+                                       root_.path());
+  ASSERT_EQ(dumps.size(), 6u);
+  ASSERT_NE(dumps[0][2].find("Main Menu"), std::string::npos);
+  EXPECT_EQ(Text(dumps[1], kTop, kLeft, 16), "   CALCULATOR   ");
+  EXPECT_TRUE(Tape(dumps[1]).empty());
+  EXPECT_EQ(Tape(dumps[2]).back(), "=     7.0000");
+  ExpectSameOutside(dumps[0], dumps[2]);
+  EXPECT_EQ(dumps[3], dumps[0]);
+  // The menu still answers its keys.
+  EXPECT_NE(dumps[4][0].find("PRESENT VALUE SCREEN"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qu
