@@ -162,6 +162,7 @@ void Calculator::EndEntry(char op) {
   line += ' ';
   line += op == 'x' ? 'x' : op;
   tape_.push_back(line);
+  DropOldLines();
   if (!empty) {
     double v = 0;
     bool date = false;
@@ -239,6 +240,12 @@ void Calculator::Apply(double v, bool vDate) {
 void Calculator::Print(std::string line) {
   line.resize(kTapeWidth, ' ');
   tape_.push_back(std::move(line));
+  DropOldLines();
+}
+
+// The window shows the last lines only; a long session keeps no more.
+void Calculator::DropOldLines() {
+  if (tape_.size() > kTapeKept) tape_.erase(tape_.begin(), tape_.end() - kTapeKept / 2);
 }
 
 void Calculator::PrintResult() {

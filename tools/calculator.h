@@ -2,6 +2,7 @@
 // entry being typed out. Operators apply strictly in the order typed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@ namespace qu {
 
 constexpr int kTapeWidth = 14;
 constexpr int kEntryWidth = 12;
+constexpr size_t kTapeKept = 200;
 
 constexpr char kCalcError[] = "     ERROR";
 constexpr char kCalcOverflow[] = "    OVERFLOW";
@@ -46,6 +48,7 @@ class Calculator {
   void Apply(double v, bool date);
   void Print(std::string line);
   void PrintResult();
+  void DropOldLines();
 
   ToolMemory& memory_;
   std::vector<std::string> tape_;

@@ -95,6 +95,9 @@ TEST_F(CalculatorTest, KeySequencesShowTheirResults) {
   }
   // Twelve columns fill the tape but for one blank.
   EXPECT_EQ(Last("1234567.891+0="), " =1,234,567.89");
+  // Beyond twelve columns the scientific form, rounded to what fits.
+  EXPECT_EQ(Last("999999999999x9999999="), " =9.9999990E18");
+  EXPECT_EQ(Last("0-999999999999="), " =-1.000000E12");
   Last("0.1^80=");
   EXPECT_DOUBLE_EQ(calc_->Accumulator(), 1e-32);
 }
@@ -185,6 +188,14 @@ TEST_F(CalculatorTest, MemoryStoresRecallsAndIsShared) {
   memory_ = {};
   Last("");
   EXPECT_EQ(calc_->MemoryLine(), std::string(kTapeWidth, ' '));
+}
+
+TEST_F(CalculatorTest, TapeKeepsItsLatestLines) {
+  std::string keys;
+  for (int i = 0; i < 499; ++i) keys += "1+";
+  Last(keys + "1=");
+  EXPECT_LE(calc_->Tape().size(), kTapeKept);
+  EXPECT_EQ(calc_->Tape().back(), "  =     500.00");
 }
 
 TEST_F(CalculatorTest, TodayIsADateEntry) {
