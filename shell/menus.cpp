@@ -346,6 +346,11 @@ bool MenuRun::HandleKey(Key k, Command& result, bool& redraw) {
       return true;
     }
   }
+  // The calculator opens over any menu, which stays open beneath it.
+  if (k == CommandKey(Command::kCalculator)) {
+    Call(S().calculator, 0.0);
+    return false;
+  }
   const bool chooseKey = k == kF10 || k.ch == kEnterChar || IsButton(k, kLeftButtonScan);
   if (k == kUp) {
     Highlight(NextEnabled(m_.currentItem == 0 ? m_.count + 1 : m_.currentItem, -1), true);
