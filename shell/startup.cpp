@@ -31,6 +31,7 @@
 #include "shell/menus.h"
 #include "timevalue/chrcompute.h"
 #include "timevalue/screens.h"
+#include "tools/calendarwindow.h"
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
@@ -312,6 +313,7 @@ void FillServices() {
   };
   s.aprDisclosure = AprDisclosure;
   s.drawMenuBar = DrawMenuBar;
+  s.calendar = CalendarTool;
 }
 
 void InitModules(const std::vector<std::string>& args) {

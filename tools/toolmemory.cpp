@@ -1,0 +1,10 @@
+#include "tools/toolmemory.h"
+
+namespace qu {
+
+ToolMemory& SharedToolMemory() {
+  static ToolMemory memory;
+  return memory;
+}
+
+}  // namespace qu
