@@ -188,9 +188,12 @@ class CalendarWindow : public ModalOf<CalendarResult> {
         Draw();
         return ModalStep::kStay;
       }
-      std::string why = DateRefusal(typed_);
-      if (why.empty()) why = "Not a date from 1/ 1/1900 to 8/26/2091.";
-      Msg().MessageBox(why);
+      // The dates module's range is named, since a well-formed date past it
+      // is refused too.
+      std::string shown = typed_;
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      while (!shown.empty() && shown.front() == ' ') shown.erase(shown.begin());
+      Msg().MessageBox("\"" + shown + "\" is not a date from 1/1/1900 to 8/26/2091.");
       ShowKeyLine(Cp437(kKeyLine));
     } else if ((c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '/') {
       if (cursor_ < kTypeWidth) {
