@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "shell/keytable.h"
 #include "shell/runstate.h"
+#include "shell/scancodes.h"
 #include "shell/version.h"
 #include "worksheet/modal.h"
 #include "worksheet/model.h"
@@ -389,6 +390,9 @@ bool MenuRun::HandleKey(Key k, Command& result, bool& redraw) {
     Call(S().copyScreenQuestion, false);
   } else if (k.ch == kCtrlP) {
     Call(S().copyScreenToPrinter, false);
+  } else if (k == Key{0, scan::kAltD}) {
+    // Over a menu no cell takes the date: a negative day number says so.
+    Call(S().calendar, -1.0);
   }
   return false;
 }

@@ -227,7 +227,7 @@ CalendarResult RunCalendar(double startDayNumber) {
 
 void CalendarTool(double cellDayNumber) {
   const CalendarResult r = RunCalendar(cellDayNumber);
-  if (!r.pasted || currentBlock == 0) return;
+  if (!r.pasted || cellDayNumber < 0 || currentBlock == 0) return;
   const int field = currentField;
   if (Field(field).block != currentBlock || Field(field).format != kDateFormat || IsOutputOnlyField(field)) return;
   const int line = CurrentLine();

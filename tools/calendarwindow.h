@@ -18,7 +18,8 @@ CalendarResult RunCalendar(double startDayNumber);
 
 // The calendar slot of the services: the window, then the chosen date
 // written into the current cell as an entered value when that is a date
-// cell that takes it.
+// cell that takes it. A negative day number means it was opened where no
+// cell is (over a menu): it starts on today and pastes nothing.
 void CalendarTool(double cellDayNumber);
 
 }  // namespace qu

@@ -153,5 +153,15 @@ TEST_F(CalendarScreen, OpensFromTheMenuOnTodayWithoutADateCell) {
   EXPECT_EQ(d[2], d[0]);
 }
 
+TEST(CalendarOverTheMainMenu, OpensOnTodayAndLeavesTheMenuAsItWas) {
+  test::TempDir root("qu_cal");
+  const std::vector<Dump> d = test::RunHeadless(
+      {"--today", "2026-12-22", "--attrs", "--keys", "<Dump><A-d><Dump><Right><Enter><Dump>"}, root.path());
+  ASSERT_GE(d.size(), 3u);
+  EXPECT_EQ(Trim(test::Columns(d[1][size_t(kTitleRow - 1)], 29, 23)), "December, 2026");
+  EXPECT_NE(d[1], d[0]);
+  EXPECT_EQ(d[2], d[0]);
+}
+
 }  // namespace
 }  // namespace qu
