@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "shell/keytable.h"
 #include "shell/runstate.h"
+#include "shell/scancodes.h"
 #include "shell/version.h"
 #include "worksheet/modal.h"
 #include "worksheet/model.h"
@@ -346,9 +347,15 @@ bool MenuRun::HandleKey(Key k, Command& result, bool& redraw) {
       return true;
     }
   }
-  // The calculator opens over any menu, which stays open beneath it.
+  // The calculator and the calendar open over any menu, which stays open
+  // beneath them; no cell takes the calendar's date there (a negative day
+  // number says so).
   if (k == CommandKey(Command::kCalculator)) {
     Call(S().calculator, 0.0);
+    return false;
+  }
+  if (k == CommandKey(Command::kCalendar)) {
+    Call(S().calendar, -1.0);
     return false;
   }
   const bool chooseKey = k == kF10 || k.ch == kEnterChar || IsButton(k, kLeftButtonScan);

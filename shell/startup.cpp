@@ -32,6 +32,7 @@
 #include "timevalue/chrcompute.h"
 #include "timevalue/screens.h"
 #include "tools/calcwindow.h"
+#include "tools/calendarwindow.h"
 #include "worksheet/dates.h"
 #include "worksheet/messages.h"
 #include "worksheet/model.h"
@@ -314,6 +315,7 @@ void FillServices() {
   s.aprDisclosure = AprDisclosure;
   s.drawMenuBar = DrawMenuBar;
   s.calculator = [](double) { RunCalculator(); };
+  s.calendar = CalendarTool;
 }
 
 void InitModules(const std::vector<std::string>& args) {

@@ -742,7 +742,7 @@ void ShowResultMessage(std::string_view text, bool printVisibleOnly) {
     } else if (k.ch == 0 && k.scan == 37) {  // Alt-K
       Call(s.calculator, 0.0);
     } else if (k.ch == 0 && k.scan == 32) {  // Alt-D
-      Call(s.calendar, 0.0);
+      Call(s.calendar, -1.0);  // a look only: nothing pasted under a result
     } else {
       return;
     }
