@@ -61,14 +61,6 @@ void PastePerYear(std::string_view text) {
   screenStatus |= kTextPendingBit;
 }
 
-std::string CellShownText(const FieldDef& fd) {
-  Console& con = Con();
-  std::string t;
-  for (int col = fd.startCol; col <= fd.endCol; ++col)
-    t += static_cast<char>(con.At(con.CursorRow(), col).ch);
-  return t;
-}
-
 }  // namespace
 
 std::string PasteRefusal(std::string_view rest, std::string_view reason) {
@@ -162,7 +154,7 @@ void PasteIntoCell(std::string_view pasted) {
     // At the last column typing overwrites; a paste stops there instead.
     // A date cell goes one column further, where a year's last digits go.
     full = fd.format == kDateFormat
-               ? con.CursorCol() > fd.endCol && DateYearComplete(CellShownText(fd))
+               ? con.CursorCol() > fd.endCol && DateYearComplete(ReadCellText(con.CursorRow(), currentField))
                : con.CursorCol() > fd.endCol ||
                      (before >= fd.endCol && con.CursorCol() >= fd.endCol);
   }

@@ -123,13 +123,32 @@ TEST_F(DatesTest, DateTextUsesTheSeparatorAndShowsTheOpenEndedDate) {
   }
 }
 
+struct ParseCase {
+  const char* text;
+  int pivot;
+  bool ok;
+  Date want;
+};
+
+// Each text parsed under its pivot gives its date, or fails and marks the
+// date invalid.
+template <size_t N>
+void ExpectParses(const ParseCase (&cases)[N]) {
+  for (const ParseCase& c : cases) {
+    SetCenturyPivot(c.pivot);
+    Date d = D(1990, 7, 7);
+    bool ok = ParseDate(c.text, d);
+    EXPECT_EQ(ok, c.ok) << c.text << " pivot " << c.pivot;
+    if (c.ok) {
+      EXPECT_EQ(d, c.want) << c.text << " gave " << Show(d);
+    } else {
+      EXPECT_EQ(d.month, kInvalidMonth) << c.text;
+    }
+  }
+}
+
 TEST_F(DatesTest, ParseDateAcceptsAndRejects) {
-  struct Case {
-    const char* text;
-    int pivot;
-    bool ok;
-    Date want;
-  } cases[] = {
+  const ParseCase cases[] = {
       {"12/25/49", 50, true, D(2049, 12, 25)},
       {"12/25/50", 50, true, D(1950, 12, 25)},
       {"12/25/49", 30, true, D(1949, 12, 25)},
@@ -158,28 +177,13 @@ TEST_F(DatesTest, ParseDateAcceptsAndRejects) {
       {"...", 50, true, OpenEndedDate()},
       {"        ", 50, false, {}},
   };
-  for (const Case& c : cases) {
-    SetCenturyPivot(c.pivot);
-    Date d = D(1990, 7, 7);
-    bool ok = ParseDate(c.text, d);
-    EXPECT_EQ(ok, c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(d, c.want) << c.text << " gave " << Show(d);
-    } else {
-      EXPECT_EQ(d.month, kInvalidMonth) << c.text;
-    }
-  }
+  ExpectParses(cases);
 }
 
 // A four-digit year is exact under any pivot, within the days that day
 // numbers count; two-digit years split at the pivot, 60 by default.
 TEST_F(DatesTest, ParseDateFourDigitYearsAndThePivotsEdges) {
-  struct Case {
-    const char* text;
-    int pivot;
-    bool ok;
-    Date want;
-  } cases[] = {
+  const ParseCase cases[] = {
       {"1/1/1999", 60, true, D(1999, 1, 1)},
       {"12/25/1999", 60, true, D(1999, 12, 25)},
       {"12-25-2056", 60, true, D(2056, 12, 25)},
@@ -208,17 +212,7 @@ TEST_F(DatesTest, ParseDateFourDigitYearsAndThePivotsEdges) {
       {"1/1/50", 60, true, D(2050, 1, 1)},
       {"12/31/98", 99, false, {}},  // 2098: past the last day number
   };
-  for (const Case& c : cases) {
-    SetCenturyPivot(c.pivot);
-    Date d = D(1990, 7, 7);
-    bool ok = ParseDate(c.text, d);
-    EXPECT_EQ(ok, c.ok) << c.text << " pivot " << c.pivot;
-    if (c.ok) {
-      EXPECT_EQ(d, c.want) << c.text << " gave " << Show(d);
-    } else {
-      EXPECT_EQ(d.month, kInvalidMonth) << c.text;
-    }
-  }
+  ExpectParses(cases);
 }
 
 TEST_F(DatesTest, ParseDateReadsBackEveryDateText) {
